@@ -1,0 +1,109 @@
+#include "expdatfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lxe::expdat {
+
+namespace {
+
+constexpr std::string_view kScriptFolder = "Script\\";
+constexpr std::string_view kExpDatName = "Exp.dat";
+constexpr std::string_view kBackupSuffix = ".sav";
+
+QString toQString(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+std::string reason(const QFileDevice& file) {
+    return file.errorString().toStdString();
+}
+
+// Writes bytes to path through a temporary file that is renamed over it on commit.
+Result<void> replaceAtomically(const std::string& path, std::span<const char> bytes) {
+    QSaveFile file(toQString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return Error{"cannot write " + path + ": " + reason(file)};
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size) {
+        const Error error{"cannot write " + path + ": " + reason(file)};
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit()) {
+        return Error{"cannot write " + path + ": " + reason(file)};
+    }
+    // The rename is durable only once the folder itself is on disk.
+    const QByteArray folder = QFile::encodeName(QFileInfo(toQString(path)).absolutePath());
+    if (const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string hostPath(std::string_view backslashPath) {
+    std::string path(backslashPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string expDatPath(std::string_view serverPath) {
+    std::string path(serverPath);
+    path += kScriptFolder;
+    path += kExpDatName;
+    return hostPath(path);
+}
+
+std::string backupPath(std::string_view serverPath) {
+    return expDatPath(serverPath) + std::string(kBackupSuffix);
+}
+
+Result<Bytes> readFile(const std::string& path) {
+    QFile file(toQString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Error{"cannot read " + path + ": " + reason(file)};
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return Error{"cannot read " + path + ": " + reason(file)};
+    }
+    return Bytes(content.begin(), content.end());
+}
+
+Result<LoadedTable> loadFile(const std::string& path, char decimalSeparator) {
+    auto bytes = readFile(path);
+    if (!bytes) {
+        return bytes.error();
+    }
+    auto loaded = decodeFile(bytes.value(), decimalSeparator);
+    if (!loaded) {
+        return Error{"cannot load " + path + ": " + loaded.error().message};
+    }
+    return loaded;
+}
+
+Result<void> saveWithBackup(const std::string& path, const std::string& backup,
+                            std::span<const char> bytes, const SaveHooks& hooks) {
+    const auto original = readFile(path);
+    if (!original) {
+        return Error{"cannot back up " + path + " to " + backup + ": " + original.error().message};
+    }
+    if (auto copied = replaceAtomically(backup, original.value()); !copied) {
+        return Error{"cannot back up " + path + ": " + copied.error().message};
+    }
+    if (hooks.afterBackup) {
+        hooks.afterBackup();
+    }
+    return replaceAtomically(path, bytes);
+}
+
+} // namespace lxe::expdat

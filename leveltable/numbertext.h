@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Number texts as the operator types them and as Exp.dat stores them.
+// The decimal separator is always a parameter: the window passes its locale's,
+// the command line and the tests pass their own.
+namespace lxe {
+
+// Reads a decimal number: blanks around it, a leading minus, digits, the
+// decimal separator and an exponent (E or e, an optional sign, digits).
+// Anything else, an empty text, or a magnitude beyond a double gives nullopt;
+// a magnitude too small for a double gives zero.
+std::optional<double> parseNumber(std::string_view text, char decimalSeparator);
+
+// Writes a double in its shortest form with at most 15 significant digits:
+// plain digits below 10^15 (with the separator for a fraction), exponent form
+// from 10^15 up and below 10^-4 ("1E+15", "1.5E-07"). Never a leading blank,
+// a plus sign in front or thousands separators. Non-finite values give "NaN",
+// "Infinity" or "-Infinity", which parseNumber rejects.
+std::string formatNumber(double value, char decimalSeparator);
+
+// A 16-bit integer as its decimal digits, with a minus sign when negative.
+std::string formatInt16(std::int16_t value);
+
+// Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2,
+// 3.5 -> 4); nullopt when the result lies outside -32768..32767 or the value
+// is not finite.
+std::optional<std::int16_t> roundToInt16(double value);
+
+// Rounds down, towards minus infinity: Int(-1.5) is -2.
+double intFloor(double value);
+
+} // namespace lxe

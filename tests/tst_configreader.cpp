@@ -1,0 +1,147 @@
+#include "configreader.h"
+
+#include <QTest>
+
+using namespace lxe::config;
+
+namespace {
+
+// Actions as compact text for table comparisons: "path:<p>", "fr", "en".
+QStringList describe(const std::vector<Action>& actions) {
+    QStringList out;
+    for (const Action& action : actions) {
+        if (const auto* path = std::get_if<SetServerPath>(&action)) {
+            out << "path:" + QString::fromStdString(path->path);
+        } else {
+            out << (std::get<ApplyLanguage>(action).language == Language::English ? "en" : "fr");
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestConfigReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void actions_data();
+    void actions();
+    void itemsWithoutEqualsAreWarnings();
+    void items_data();
+    void items();
+};
+
+void TestConfigReader::actions_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("worked example")
+        << QByteArray("; settings of the level editor\r\n"
+                      "Langue = EN\r\n"
+                      "server path = D:\\GameServer   ; root folder of the server\r\n"
+                      "\r\n"
+                      "colour = blue\r\n"
+                      "server path=E:\\Test\\\r\n")
+        << QStringList{"en", "path:D:\\GameServer\\", "path:E:\\Test\\"};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("comments and empty lines only")
+        << QByteArray("; one\r\n\r\n   ; two\r\n\r\n") << QStringList{};
+    QTest::newRow("keys in capitals, path case kept")
+        << QByteArray("LANGUE=en\r\nServer Path = /Srv/Game\r\n")
+        << QStringList{"en", "path:/Srv/Game\\"};
+    QTest::newRow("fr in any case")
+        << QByteArray("langue=FR\r\nlangue=Fr\r\nlangue=fR\r\n") << QStringList{"fr", "fr", "fr"};
+    QTest::newRow("en in any case")
+        << QByteArray("langue=EN\r\nlangue=eN\r\n") << QStringList{"en", "en"};
+    QTest::newRow("other language value is French")
+        << QByteArray("langue=de\r\n") << QStringList{"fr"};
+    QTest::newRow("empty language value is French")
+        << QByteArray("langue=\r\n") << QStringList{"fr"};
+    QTest::newRow("path ending in backslash gets no second")
+        << QByteArray("server path = C:\\x\\\r\n") << QStringList{"path:C:\\x\\"};
+    QTest::newRow("empty path is a single backslash")
+        << QByteArray("server path =\r\n") << QStringList{"path:\\"};
+    QTest::newRow("blanks around key, equals and value")
+        << QByteArray("   langue    =    en   \r\n") << QStringList{"en"};
+    QTest::newRow("tab before equals makes key unknown")
+        << QByteArray("langue\t= en\r\n") << QStringList{};
+    QTest::newRow("tab inside the path stays")
+        << QByteArray("server path = a\tb\r\n") << QStringList{"path:a\tb\\"};
+    QTest::newRow("comment after value removed")
+        << QByteArray("langue = en      ; English please\r\n") << QStringList{"en"};
+    QTest::newRow("semicolon ends the value")
+        << QByteArray("server path = /a;b\r\n") << QStringList{"path:/a\\"};
+    QTest::newRow("only the first equals splits")
+        << QByteArray("server path = /a=b\r\n") << QStringList{"path:/a=b\\"};
+    QTest::newRow("line starting with semicolon after blanks")
+        << QByteArray("   ; langue = en\r\n") << QStringList{};
+    QTest::newRow("two settings on one line")
+        << QByteArray("langue=en, server path=/srv\r\n") << QStringList{"en", "path:/srv\\"};
+    QTest::newRow("quoted item may hold commas")
+        << QByteArray("\"server path = /srv/a,b\"\r\n") << QStringList{"path:/srv/a,b\\"};
+    QTest::newRow("French then English: both run")
+        << QByteArray("langue=fr\r\nlangue=en\r\n") << QStringList{"fr", "en"};
+    QTest::newRow("last path wins but every one is applied")
+        << QByteArray("server path=/a\r\nserver path=/b\r\n")
+        << QStringList{"path:/a\\", "path:/b\\"};
+    QTest::newRow("LF line ends") << QByteArray("langue=en\nserver path=/srv\n")
+                                  << QStringList{"en", "path:/srv\\"};
+    QTest::newRow("no line end at the end") << QByteArray("langue=en") << QStringList{"en"};
+    QTest::newRow("two blanks in the key: unknown")
+        << QByteArray("server  path=/srv\r\n") << QStringList{};
+    QTest::newRow("unknown key ignored") << QByteArray("colour = blue\r\n") << QStringList{};
+}
+
+void TestConfigReader::actions() {
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, expected);
+    const ReadResult result = readConfig(std::string_view(text.constData(), text.size()));
+    QCOMPARE(describe(result.actions), expected);
+}
+
+void TestConfigReader::itemsWithoutEqualsAreWarnings() {
+    // A path with an unquoted comma leaves its tail as an item without "=":
+    // it is reported and skipped, and the items around it still take effect.
+    const QByteArray text =
+        "langue=en\r\nserver path = /srv/a,b\r\njust words ; note\r\nlangue=fr\r\n";
+    const ReadResult result = readConfig(std::string_view(text.constData(), text.size()));
+    QCOMPARE(describe(result.actions), (QStringList{"en", "path:/srv/a\\", "fr"}));
+    QCOMPARE(result.warnings.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(result.warnings[0]),
+             QString("line 2: \"b\" has no \"=\" and was ignored"));
+    QCOMPARE(QString::fromStdString(result.warnings[1]),
+             QString("line 3: \"just words\" has no \"=\" and was ignored"));
+}
+
+void TestConfigReader::items_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("commas and lines") << QByteArray("a,b\r\nc") << QStringList{"a", "b", "c"};
+    QTest::newRow("blanks in front dropped") << QByteArray("   a,   b") << QStringList{"a", "b"};
+    QTest::newRow("empty line is an empty item")
+        << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
+    QTest::newRow("trailing comma gives an empty item")
+        << QByteArray("a,\r\n") << QStringList{"a", ""};
+    QTest::newRow("quoted item without its quotes")
+        << QByteArray("\"a,b\",c") << QStringList{"a,b", "c"};
+    QTest::newRow("text after the closing quote dropped")
+        << QByteArray("\"a\"xyz,c") << QStringList{"a", "c"};
+    QTest::newRow("unclosed quote ends at the line end")
+        << QByteArray("\"a,b\r\nc") << QStringList{"a,b", "c"};
+    QTest::newRow("quote inside an unquoted item stays")
+        << QByteArray("a\"b") << QStringList{"a\"b"};
+}
+
+void TestConfigReader::items() {
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, expected);
+    QStringList items;
+    for (const std::string& item : splitItems(std::string_view(text.constData(), text.size()))) {
+        items << QString::fromStdString(item);
+    }
+    QCOMPARE(items, expected);
+}
+
+QTEST_GUILESS_MAIN(TestConfigReader)
+#include "tst_configreader.moc"

@@ -1,0 +1,236 @@
+#include "expdatfile.h"
+#include "testbytes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace lxe;
+using namespace lxe::expdat;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "<missing>";
+    }
+    return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray toQt(const Bytes& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+class TestExpDatFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void paths_data();
+    void paths();
+    void readMissingNeverCreates();
+    void loadNamesTheFile();
+    void saveWritesBackupThenFile();
+    void secondSaveReplacesBackup();
+    void saveKeepsPermissions();
+    void hookRunsBetweenBackupAndReplace();
+    void failedBackupTouchesNothing_data();
+    void failedBackupTouchesNothing();
+    void failedWriteAfterBackupKeepsFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString file_;
+    QString backup_;
+};
+
+void TestExpDatFile::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir(dir_->path()).mkdir("Script"));
+    file_ = dir_->filePath("Script/Exp.dat");
+    backup_ = dir_->filePath("Script/Exp.dat.sav");
+}
+
+void TestExpDatFile::paths_data() {
+    QTest::addColumn<QString>("serverPath");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("backup");
+    QTest::newRow("empty: relative to the current folder") << ""
+                                                           << "Script/Exp.dat"
+                                                           << "Script/Exp.dat.sav";
+    QTest::newRow("absolute with backslashes") << "\\srv\\game\\"
+                                               << "/srv/game/Script/Exp.dat"
+                                               << "/srv/game/Script/Exp.dat.sav";
+    QTest::newRow("single backslash") << "\\"
+                                      << "/Script/Exp.dat"
+                                      << "/Script/Exp.dat.sav";
+    QTest::newRow("forward slashes kept") << "/srv/game/"
+                                          << "/srv/game/Script/Exp.dat"
+                                          << "/srv/game/Script/Exp.dat.sav";
+    QTest::newRow("nothing inserted between the pieces") << "/srv/game"
+                                                         << "/srv/gameScript/Exp.dat"
+                                                         << "/srv/gameScript/Exp.dat.sav";
+    QTest::newRow("drive letter") << "D:\\GameServer\\"
+                                  << "D:/GameServer/Script/Exp.dat"
+                                  << "D:/GameServer/Script/Exp.dat.sav";
+}
+
+void TestExpDatFile::paths() {
+    QFETCH(QString, serverPath);
+    QFETCH(QString, file);
+    QFETCH(QString, backup);
+    QCOMPARE(QString::fromStdString(expDatPath(serverPath.toStdString())), file);
+    QCOMPARE(QString::fromStdString(backupPath(serverPath.toStdString())), backup);
+}
+
+void TestExpDatFile::readMissingNeverCreates() {
+    const auto read = readFile(file_.toStdString());
+    QVERIFY(!read.ok());
+    QVERIFY(QString::fromStdString(read.error().message).contains(file_));
+    QVERIFY(!QFile::exists(file_));
+}
+
+void TestExpDatFile::loadNamesTheFile() {
+    writeAll(file_, QByteArray(5, '\x03'));
+    const auto loaded = loadFile(file_.toStdString(), '.');
+    QVERIFY(!loaded.ok());
+    const QString message = QString::fromStdString(loaded.error().message);
+    QVERIFY2(message.contains(file_) && message.contains("12-byte header"), qPrintable(message));
+
+    writeAll(file_, toQt(testbytes::simpleFile(5)));
+    const auto good = loadFile(file_.toStdString(), '.');
+    QVERIFY(good.ok());
+    QCOMPARE(good.value().levelMax, 5);
+}
+
+void TestExpDatFile::saveWritesBackupThenFile() {
+    const QByteArray old = toQt(testbytes::simpleFile(4));
+    writeAll(file_, old);
+    const Bytes fresh = testbytes::simpleFile(7);
+    const auto saved = saveWithBackup(file_.toStdString(), backup_.toStdString(), fresh);
+    QVERIFY(saved.ok());
+    QCOMPARE(readAll(file_), toQt(fresh));
+    QCOMPARE(readAll(backup_), old);
+    // No temporary file is left beside them.
+    QCOMPARE(QDir(dir_->filePath("Script")).entryList(QDir::Files).size(), 2);
+}
+
+void TestExpDatFile::secondSaveReplacesBackup() {
+    writeAll(file_, "first");
+    QVERIFY(
+        saveWithBackup(file_.toStdString(), backup_.toStdString(), testbytes::text("second")).ok());
+    QVERIFY(
+        saveWithBackup(file_.toStdString(), backup_.toStdString(), testbytes::text("third")).ok());
+    QCOMPARE(readAll(file_), QByteArray("third"));
+    QCOMPARE(readAll(backup_), QByteArray("second"));
+}
+
+void TestExpDatFile::saveKeepsPermissions() {
+    writeAll(file_, "old");
+    const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(file_, permissions));
+    QVERIFY(
+        saveWithBackup(file_.toStdString(), backup_.toStdString(), testbytes::text("new")).ok());
+    QCOMPARE(QFile::permissions(file_) & 0x7077, permissions); // owner, group, other
+}
+
+void TestExpDatFile::hookRunsBetweenBackupAndReplace() {
+    writeAll(file_, "old");
+    QByteArray fileDuringHook;
+    QByteArray backupDuringHook;
+    SaveHooks hooks;
+    hooks.afterBackup = [&] {
+        fileDuringHook = readAll(file_);
+        backupDuringHook = readAll(backup_);
+    };
+    QVERIFY(
+        saveWithBackup(file_.toStdString(), backup_.toStdString(), testbytes::text("new"), hooks)
+            .ok());
+    QCOMPARE(fileDuringHook, QByteArray("old"));
+    QCOMPARE(backupDuringHook, QByteArray("old"));
+}
+
+void TestExpDatFile::failedBackupTouchesNothing_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("messagePart");
+    QTest::newRow("Exp.dat missing") << "missing"
+                                     << "cannot back up";
+    QTest::newRow("a folder stands where the backup goes") << "backup-is-folder"
+                                                           << "cannot back up";
+    QTest::newRow("Script folder missing") << "no-script-folder"
+                                           << "cannot back up";
+}
+
+void TestExpDatFile::failedBackupTouchesNothing() {
+    QFETCH(QString, setup);
+    QFETCH(QString, messagePart);
+
+    const QByteArray old = "old bytes";
+    if (setup == "backup-is-folder") {
+        writeAll(file_, old);
+        QVERIFY(QDir().mkdir(backup_));
+    } else if (setup == "no-script-folder") {
+        QVERIFY(QDir(dir_->filePath("Script")).removeRecursively());
+    }
+    bool hookRan = false;
+    SaveHooks hooks;
+    hooks.afterBackup = [&] { hookRan = true; };
+    const auto saved =
+        saveWithBackup(file_.toStdString(), backup_.toStdString(), testbytes::text("new"), hooks);
+    QVERIFY(!saved.ok());
+    QVERIFY(!hookRan);
+    const QString message = QString::fromStdString(saved.error().message);
+    QVERIFY2(message.contains(messagePart) && message.contains(file_), qPrintable(message));
+    if (setup == "backup-is-folder") {
+        QCOMPARE(readAll(file_), old);
+        QVERIFY(QFileInfo(backup_).isDir());
+    } else {
+        QVERIFY(!QFile::exists(file_));
+    }
+}
+
+void TestExpDatFile::failedWriteAfterBackupKeepsFile() {
+    // In a child process, a file-size limit lets the small backup through and
+    // stops the larger new file part-way; Exp.dat must keep its old bytes.
+    const QByteArray old = toQt(testbytes::simpleFile(2));
+    writeAll(file_, old);
+    const Bytes fresh = testbytes::simpleFile(250);
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(old.size() + 4096),
+                           static_cast<rlim_t>(old.size() + 4096)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto saved = saveWithBackup(file_.toStdString(), backup_.toStdString(), fresh);
+        const bool namesFile =
+            !saved.ok() && saved.error().message.find(file_.toStdString()) != std::string::npos;
+        _exit(saved.ok() ? 1 : (namesFile ? 0 : 2));
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readAll(file_), old);
+    QCOMPARE(readAll(backup_), old);
+    QCOMPARE(QDir(dir_->filePath("Script")).entryList(QDir::Files).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestExpDatFile)
+#include "tst_expdatfile.moc"
