@@ -1,0 +1,67 @@
+#pragma once
+
+#include "expdatlayout.h"
+#include "leveltable.h"
+#include "result.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The level editor panel's logic over plain data: the list lines, the spin
+// buttons, storing one level's experience and building the bytes Save writes.
+// The window reads its boxes, calls these, and writes the results back.
+namespace lxe::editor {
+
+// The list lines for the table, Level Max and multiplying index as the boxes
+// hold them: "level <Level>\t ( <Int(Xp / index)> )" for levels 1 to
+// Level Max - 1, then "level <Level>\t ( Level Final )". The index text is not
+// read when no experience line is made. Refuses a box that holds no number, a
+// Level Max above 250, an index of 0 and a quotient that is not finite.
+Result<std::vector<std::string>> levelListLines(const LevelTable& table,
+                                                std::string_view levelMaxText,
+                                                std::string_view multiplierText,
+                                                char decimalSeparator);
+
+// The list line text for a single experience line and for the final line.
+std::string experienceLine(std::int16_t level, double shownExperience, char decimalSeparator);
+std::string finalLine(std::int16_t level);
+
+enum class SpinBox { LevelMax, Multiplier };
+
+// What a click on spin button `index` (0 to 3) does to its box's text.
+struct SpinStep {
+    SpinBox box = SpinBox::LevelMax;
+    // The box's new text, or nullopt when the click changes nothing.
+    std::optional<std::string> newText;
+};
+
+// Which box a spin button steps; nullopt for an index other than 0 to 3.
+std::optional<SpinBox> spinBoxOf(std::int16_t index);
+
+// Buttons 0 and 1 step Level Max down (while above 1) and up (while below
+// 250); 3 and 2 step the multiplying index down (above 1) and up (below 30).
+// The value is neither rounded nor clamped: a typed fraction keeps its
+// fraction. Refuses a box that holds no number; an unknown index changes nothing.
+Result<SpinStep> spinStep(std::int16_t index, std::string_view boxText, char decimalSeparator);
+
+// The record a list selection stands for: the selected item plus 1, so no
+// selection (-1) is record 0.
+int selectedRecord(int selectedItem);
+
+// The text the edit box shows for the selected item: that record's raw Xp.
+std::string experienceOfSelection(const LevelTable& table, int selectedItem, char decimalSeparator);
+
+// Stores the number in `text` as Xp and Xp2 of the selected record. Refuses
+// text that is no number and leaves the table as it was.
+Result<void> storeExperience(LevelTable& table, int selectedItem, std::string_view text,
+                             char decimalSeparator);
+
+// The whole Exp.dat as Save writes it from the table and the two boxes' texts;
+// refuses (before any file is touched) what the file cannot hold.
+Result<expdat::Bytes> saveBytes(const LevelTable& table, std::string_view levelMaxText,
+                                std::string_view multiplierText, char decimalSeparator);
+
+} // namespace lxe::editor
