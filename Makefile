@@ -23,5 +23,11 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
 
+# Starts the editor on a demo server laid out in the build folder; saving there
+# never touches committed files.
+run: build
+	$(BUILD_DIR)/demo/make-demo-server $(BUILD_DIR)/demo-server $(BUILD_DIR)/app
+	$(BUILD_DIR)/app/level-xp-editor
+
 clean:
 	rm -rf $(BUILD_DIR)

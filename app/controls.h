@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+namespace lxe::app {
+
+// A label that reports a left click, as the menu-bar labels need.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A borderless container that paints a picture at its top-left corner.
+class PicturePanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PicturePanel(QWidget* parent = nullptr);
+    void setPicture(const QPixmap& picture);
+    const QPixmap& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap picture_;
+};
+
+} // namespace lxe::app

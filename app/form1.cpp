@@ -1,0 +1,433 @@
+#include "form1.h"
+
+#include "configreader.h"
+#include "expdatfile.h"
+#include "leveleditor.h"
+#include "version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace lxe::app {
+
+namespace {
+
+// Design sizes are whole pixels (15 twips each).
+constexpr int kClientWidth = 470;
+constexpr int kClientHeight = 352;
+constexpr QPoint kPanelPosition{0, 17};
+constexpr int kEnterKey = 13;
+
+QFont designFont(double pointSize, bool bold) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+char localeDecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() < 0x80) {
+        return static_cast<char>(point.at(0).unicode());
+    }
+    return '.';
+}
+
+std::string toStd(const QString& text) {
+    return text.toStdString();
+}
+
+QString fromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, QRect geometry, int tabIndex) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    widget->setProperty("TabIndex", tabIndex);
+    return widget;
+}
+
+} // namespace
+
+Form1::Form1(QString programFolder, QWidget* parent)
+    : PicturePanel(parent)
+    , programFolder_(std::move(programFolder))
+    , decimalSeparator_(localeDecimalSeparator()) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Norvane - Server Editor"));
+    setFixedSize(kClientWidth, kClientHeight);
+    setPicture(QPixmap(QStringLiteral(":/backgrounds/window.jpg")));
+    setFont(designFont(8.25, false));
+    createControls();
+    createMenus();
+}
+
+void Form1::setReporter(Reporter reporter) {
+    reporter_ = std::move(reporter);
+}
+
+void Form1::report(const QString& message) {
+    if (reporter_) {
+        reporter_(message);
+    } else {
+        QMessageBox::warning(this, windowTitle(), message);
+    }
+}
+
+void Form1::createControls() {
+    // Labels acting as a menu bar, and the panel's labels: transparent,
+    // centred, in the highlighted-text colour.
+    const auto styleLabel = [this](QLabel* label, const QFont& font) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
+        label->setPalette(palette);
+        label->setAutoFillBackground(false);
+        label->setAttribute(Qt::WA_TranslucentBackground);
+    };
+    const QFont bold = designFont(8.25, true);
+
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new ClickableLabel(this);
+        place(label, "Label5", QRect(i == 0 ? 0 : 71, 2, 70, 13), 15 + i);
+        label->setProperty("Index", i);
+        styleLabel(label, bold);
+        connect(label, &ClickableLabel::clicked, this,
+                [this, i] { Label5_Click(static_cast<std::int16_t>(i)); });
+        Label5[i] = label;
+    }
+    Label5[0]->setText(QStringLiteral("Edition"));
+    Label5[1]->setText(QStringLiteral("Outils"));
+
+    Picture1 = place(new PicturePanel(this), "Picture1", QRect(kPanelPosition, QSize(470, 335)), 0);
+    Picture1->setPicture(QPixmap(QStringLiteral(":/backgrounds/panel.jpg")));
+    Picture1->hide();
+
+    List1 = place(new QListWidget(Picture1), "List1", QRect(71, 8, 217, 264), 6);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setSortingEnabled(false);
+    connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedListItem() >= 0) {
+            List1_Click();
+        }
+    });
+
+    Label2 = place(new QLabel(QStringLiteral("Niveau Max."), Picture1), "Label2",
+                   QRect(297, 10, 106, 13), 5);
+    Label3 = place(new QLabel(QStringLiteral("Indice Multiplicateur"), Picture1), "Label3",
+                   QRect(298, 62, 103, 13), 7);
+    Label4 = place(new QLabel(QStringLiteral("Niveau d'XP"), Picture1), "Label4",
+                   QRect(75, 279, 71, 13), 12);
+    Label1 = place(new QLabel(QStringLiteral("Level et XP Editeur"), Picture1), "Label1",
+                   QRect(5, 306, 460, 24), 1);
+    for (QLabel* label : {Label2, Label3, Label4}) {
+        styleLabel(label, font());
+    }
+    styleLabel(Label1, designFont(13.5, true));
+
+    struct SpinPlace {
+        const char* caption;
+        QRect geometry;
+        int tabIndex;
+    };
+    constexpr std::array<SpinPlace, 4> spins{{
+        {"<", {297, 27, 33, 20}, 3},
+        {">", {370, 27, 33, 20}, 4},
+        {">", {370, 80, 33, 20}, 10},
+        {"<", {297, 80, 33, 20}, 9},
+    }};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = place(new QPushButton(QString::fromLatin1(spins[i].caption), Picture1),
+                             "Command2", spins[i].geometry, spins[i].tabIndex);
+        button->setProperty("Index", i);
+        button->setFont(bold);
+        connect(button, &QPushButton::clicked, this,
+                [this, i] { Command2_Click(static_cast<std::int16_t>(i)); });
+        Command2[i] = button;
+    }
+
+    Text1 =
+        place(new QLineEdit(QStringLiteral("50"), Picture1), "Text1", QRect(330, 27, 40, 20), 2);
+    Text2 = place(new QLineEdit(QStringLiteral("1"), Picture1), "Text2", QRect(330, 80, 40, 20), 8);
+    Text3 = place(new QLineEdit(Picture1), "Text3", QRect(151, 276, 137, 19), 11);
+    Text1->setAlignment(Qt::AlignCenter);
+    Text2->setAlignment(Qt::AlignCenter);
+    Text3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Text3->installEventFilter(this);
+
+    const QString warning = frenchTexts().multiplierWarning;
+    Command2[2]->setToolTip(warning);
+    Command2[3]->setToolTip(warning);
+    Text2->setToolTip(warning);
+
+    Command3 = place(new QPushButton(QStringLiteral("Recharger"), Picture1), "Command3",
+                     QRect(305, 123, 91, 19), 13);
+    Command4 = place(new QPushButton(QStringLiteral("Sauvegarder"), Picture1), "Command4",
+                     QRect(305, 153, 91, 19), 14);
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+
+    // The keyboard moves through the controls that take focus in tab-index order.
+    const std::array<QWidget*, 10> focusOrder{Text1,    Command2[0], Command2[1], List1,
+                                              Text2,    Command2[3], Command2[2], Text3,
+                                              Command3, Command4};
+    for (std::size_t i = 1; i < focusOrder.size(); ++i) {
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    }
+}
+
+void Form1::createMenus() {
+    Edit = new QMenu(QStringLiteral("Edition"), this);
+    Edit->setObjectName(QStringLiteral("Edit"));
+    Lng = Edit->addMenu(QStringLiteral("Langue"));
+    Lng->setObjectName(QStringLiteral("Lng"));
+    LngFr = Lng->addAction(QStringLiteral("Français"));
+    LngFr->setObjectName(QStringLiteral("LngFr"));
+    LngEnu = Lng->addAction(QStringLiteral("English"));
+    LngEnu->setObjectName(QStringLiteral("LngEnu"));
+    // "Bye..." has no action bound to it: choosing it only closes the menu.
+    Quit = Edit->addAction(QStringLiteral("Bye..."));
+    Quit->setObjectName(QStringLiteral("Quit"));
+
+    Tools = new QMenu(QStringLiteral("Outils"), this);
+    Tools->setObjectName(QStringLiteral("Tools"));
+    Edit_LvlXP = Tools->addAction(QStringLiteral("Level et XP"));
+    Edit_LvlXP->setObjectName(QStringLiteral("Edit_LvlXP"));
+
+    connect(LngFr, &QAction::triggered, this, [this] { LngFr_Click(); });
+    connect(LngEnu, &QAction::triggered, this, [this] { LngEnu_Click(); });
+    connect(Edit_LvlXP, &QAction::triggered, this, [this] { Edit_LvlXP_Click(); });
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Text3 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Text3_KeyPress(kEnterKey);
+        } else if (!key->text().isEmpty()) {
+            Text3_KeyPress(static_cast<std::int16_t>(key->text().at(0).unicode()));
+        }
+    }
+    // The key still reaches the box as it would without the handler.
+    return PicturePanel::eventFilter(watched, event);
+}
+
+void Form1::Form_Load() {
+    setWindowTitle(versionedCaption(QString::fromLatin1(kStartupCaptionPrefix), kVersion));
+    readConfiguration();
+}
+
+void Form1::readConfiguration() {
+    const QString path = programFolder_ + QStringLiteral("/config.cfg");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        report(tr("The configuration file %1 could not be read (%2). The editor starts without a "
+                  "server path, looking for Script/Exp.dat under the current folder.")
+                   .arg(path, file.errorString()));
+        return;
+    }
+    const QByteArray text = file.readAll();
+    const config::ReadResult result = config::readConfig(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    for (const config::Action& action : result.actions) {
+        if (const auto* setPath = std::get_if<config::SetServerPath>(&action)) {
+            ServerPath = setPath->path;
+        } else if (std::get<config::ApplyLanguage>(action).language == config::Language::English) {
+            LngEnu_Click();
+        } else {
+            LngFr_Click();
+        }
+    }
+    if (!result.warnings.empty()) {
+        QStringList lines;
+        for (const std::string& warning : result.warnings) {
+            lines << fromStd(warning);
+        }
+        report(tr("Some lines of %1 were ignored:\n%2").arg(path, lines.join(QLatin1Char('\n'))));
+    }
+}
+
+void Form1::Label5_Click(std::int16_t index) {
+    if (index == 0) {
+        Edit->exec(QCursor::pos());
+    } else if (index == 1) {
+        Tools->exec(QCursor::pos());
+    }
+}
+
+void Form1::Edit_LvlXP_Click() {
+    Command3_Click();
+}
+
+void Form1::applyLanguage(const LanguageTexts& texts) {
+    setWindowTitle(versionedCaption(texts.windowCaptionPrefix, kVersion));
+    Label1->setText(texts.label1);
+    Label4->setText(texts.label4);
+    Label2->setText(texts.label2);
+    Label3->setText(texts.label3);
+    Command3->setText(texts.command3);
+    Command4->setText(texts.command4);
+    Tools->setTitle(texts.toolsMenu);
+    Label5[1]->setText(texts.label5Tools);
+    Edit_LvlXP->setText(texts.editLvlXp);
+    Command2[2]->setToolTip(texts.multiplierWarning);
+    Command2[3]->setToolTip(Command2[2]->toolTip());
+    Text2->setToolTip(Command2[2]->toolTip());
+}
+
+void Form1::LngFr_Click() {
+    applyLanguage(frenchTexts());
+}
+
+void Form1::LngEnu_Click() {
+    applyLanguage(englishTexts());
+}
+
+void Form1::Command3_Click() {
+    const std::string path = expdat::expDatPath(ServerPath);
+    auto loaded = expdat::loadFile(path, decimalSeparator_);
+    if (!loaded) {
+        // A file that cannot be loaded changes nothing: table, boxes, list and panel stay.
+        report(fromStd(loaded.error().message));
+        return;
+    }
+    LevelTable_ = loaded.value().table;
+    Picture1->setVisible(true);
+    Picture1->move(kPanelPosition);
+    Picture1->raise();
+    Text1->setText(QString::number(loaded.value().levelMax));
+    Text2->setText(QStringLiteral("1"));
+    DisplayLevel();
+}
+
+void Form1::Command4_Click() {
+    if (!LevelTable_) {
+        return;
+    }
+    const auto bytes = editor::saveBytes(*LevelTable_, toStd(Text1->text()), toStd(Text2->text()),
+                                         decimalSeparator_);
+    if (!bytes) {
+        report(tr("Nothing was saved: %1").arg(fromStd(bytes.error().message)));
+        return;
+    }
+    expdat::SaveHooks hooks;
+    // Let the window repaint once the backup is made; clicks and keys wait until the save ends.
+    hooks.afterBackup = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    const auto saved = expdat::saveWithBackup(expdat::expDatPath(ServerPath),
+                                              expdat::backupPath(ServerPath), bytes.value(), hooks);
+    if (!saved) {
+        report(tr("Nothing was saved: %1").arg(fromStd(saved.error().message)));
+        return;
+    }
+    Command3_Click();
+}
+
+std::optional<std::vector<std::string>> Form1::listLinesFor(const LevelTable& table,
+                                                            const QString& levelMaxText,
+                                                            const QString& multiplierText) {
+    auto lines = editor::levelListLines(table, toStd(levelMaxText), toStd(multiplierText),
+                                        decimalSeparator_);
+    if (!lines) {
+        report(tr("The level list cannot be shown: %1").arg(fromStd(lines.error().message)));
+        return std::nullopt;
+    }
+    return std::move(lines).value();
+}
+
+void Form1::showListLines(const std::vector<std::string>& lines) {
+    // Rebuilding is no selection by the operator: List1_Click must not run.
+    const QSignalBlocker blocker(List1);
+    List1->clear();
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) {
+        items << fromStd(line);
+    }
+    List1->addItems(items);
+}
+
+bool Form1::DisplayLevel() {
+    if (!LevelTable_) {
+        return false;
+    }
+    const auto lines = listLinesFor(*LevelTable_, Text1->text(), Text2->text());
+    if (!lines) {
+        return false;
+    }
+    showListLines(*lines);
+    return true;
+}
+
+void Form1::Command2_Click(std::int16_t index) {
+    const auto box = editor::spinBoxOf(index);
+    if (!box || !LevelTable_) {
+        return;
+    }
+    QLineEdit* target = *box == editor::SpinBox::LevelMax ? Text1 : Text2;
+    const auto step = editor::spinStep(index, toStd(target->text()), decimalSeparator_);
+    if (!step) {
+        report(fromStd(step.error().message));
+        return;
+    }
+    if (!step.value().newText) {
+        return;
+    }
+    const QString newText = fromStd(*step.value().newText);
+    // The new value must give a list before it is taken; otherwise nothing changes.
+    const auto lines = listLinesFor(*LevelTable_, target == Text1 ? newText : Text1->text(),
+                                    target == Text2 ? newText : Text2->text());
+    if (!lines) {
+        return;
+    }
+    target->setText(newText);
+    showListLines(*lines);
+}
+
+int Form1::selectedListItem() const {
+    const QList<QListWidgetItem*> selected = List1->selectedItems();
+    return selected.isEmpty() ? -1 : List1->row(selected.first());
+}
+
+void Form1::List1_Click() {
+    if (!LevelTable_) {
+        return;
+    }
+    Text3->setText(fromStd(
+        editor::experienceOfSelection(*LevelTable_, selectedListItem(), decimalSeparator_)));
+}
+
+void Form1::Text3_KeyPress(std::int16_t keyAscii) {
+    if (keyAscii != kEnterKey || !LevelTable_) {
+        return;
+    }
+    LevelTable edited = *LevelTable_;
+    const auto stored = editor::storeExperience(edited, selectedListItem(), toStd(Text3->text()),
+                                                decimalSeparator_);
+    if (!stored) {
+        report(fromStd(stored.error().message));
+        return;
+    }
+    const auto lines = listLinesFor(edited, Text1->text(), Text2->text());
+    if (!lines) {
+        return;
+    }
+    LevelTable_ = edited;
+    showListLines(*lines);
+}
+
+} // namespace lxe::app

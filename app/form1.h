@@ -1,0 +1,106 @@
+#pragma once
+
+#include "controls.h"
+#include "languagetexts.h"
+#include "leveltable.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+
+namespace lxe::app {
+
+// The editor's one window. Controls keep the names of the window's design
+// (Text1, List1, Command2(0..3), ...); each handler is a method named after
+// its control and event, and handlers call each other as plain methods.
+class Form1 : public PicturePanel {
+    Q_OBJECT
+
+public:
+    // Tells the operator something went wrong; the default shows a message box.
+    using Reporter = std::function<void(const QString& message)>;
+
+    // programFolder is where config.cfg is looked for.
+    explicit Form1(QString programFolder, QWidget* parent = nullptr);
+
+    void setReporter(Reporter reporter);
+
+    // Handlers.
+    void Form_Load();
+    void Label5_Click(std::int16_t index);
+    void Edit_LvlXP_Click();
+    void LngFr_Click();
+    void LngEnu_Click();
+    void Command2_Click(std::int16_t index);
+    void Command3_Click(); // Reload
+    void Command4_Click(); // Save
+    void List1_Click();
+    void Text3_KeyPress(std::int16_t keyAscii);
+
+    // Rebuilds List1 from the table and the texts of Text1 and Text2. Refuses
+    // (and says why) what cannot be shown, leaving the list as it was.
+    bool DisplayLevel();
+
+    const std::string& serverPath() const { return ServerPath; }
+    const std::optional<LevelTable>& levelTable() const { return LevelTable_; }
+    char decimalSeparator() const { return decimalSeparator_; }
+
+    // Controls directly on the window.
+    std::array<ClickableLabel*, 2> Label5{};
+    PicturePanel* Picture1 = nullptr;
+    // Controls on the level editor panel Picture1.
+    QListWidget* List1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    std::array<QPushButton*, 4> Command2{};
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLineEdit* Text3 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+    // Menus, shown only as popups.
+    QMenu* Edit = nullptr;
+    QMenu* Lng = nullptr;
+    QAction* LngFr = nullptr;
+    QAction* LngEnu = nullptr;
+    QAction* Quit = nullptr;
+    QMenu* Tools = nullptr;
+    QAction* Edit_LvlXP = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void applyLanguage(const LanguageTexts& texts);
+    void readConfiguration();
+    void report(const QString& message);
+    std::optional<std::vector<std::string>> listLinesFor(const LevelTable& table,
+                                                         const QString& levelMaxText,
+                                                         const QString& multiplierText);
+    void showListLines(const std::vector<std::string>& lines);
+    int selectedListItem() const;
+
+    QString programFolder_;
+    Reporter reporter_;
+    char decimalSeparator_ = '.';
+
+    std::string ServerPath;
+    // Absent until the first Reload.
+    std::optional<LevelTable> LevelTable_;
+};
+
+} // namespace lxe::app

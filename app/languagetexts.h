@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace lxe::app {
+
+struct VersionNumbers;
+
+// The captions and tool tips a language switch sets, in the order it sets them.
+struct LanguageTexts {
+    QString windowCaptionPrefix; // followed by the version
+    QString label1;              // the panel's title
+    QString label4;              // label of the edit box Text3
+    QString label2;              // label of Text1 (Level Max)
+    QString label3;              // label of Text2 (multiplying index)
+    QString command3;            // Reload
+    QString command4;            // Save
+    QString toolsMenu;
+    QString label5Tools;
+    QString editLvlXp;
+    QString multiplierWarning; // tool tip of Command2(2), Command2(3) and Text2
+};
+
+const LanguageTexts& frenchTexts();
+const LanguageTexts& englishTexts();
+
+// "<prefix>v<major>.<minor> r<revision>", each number as plain decimal text.
+QString versionedCaption(const QString& prefix, const VersionNumbers& version);
+
+// The caption the window gets at start-up, before any language switch.
+inline constexpr const char* kStartupCaptionPrefix = "Norvane - Server Editor v";
+
+} // namespace lxe::app
