@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "configlocation.h"
 #include "configreader.h"
 #include "expdatfile.h"
 #include "leveleditor.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace lxe::app {
 
@@ -233,12 +235,22 @@ void Form1::Form_Load() {
 }
 
 void Form1::readConfiguration() {
-    const QString path = programFolder_ + QStringLiteral("/config.cfg");
+    const auto candidates = config::configFileCandidates(
+        toStd(programFolder_), qEnvironmentVariable("XDG_CONFIG_HOME").toStdString(),
+        qEnvironmentVariable("HOME").toStdString());
+    QStringList tried;
+    for (const std::string& candidate : candidates) {
+        tried << fromStd(candidate);
+    }
+    const auto found = std::find_if(tried.cbegin(), tried.cend(),
+                                    [](const QString& path) { return QFile::exists(path); });
+    const QString path = found != tried.cend() ? *found : tried.first();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        report(tr("The configuration file %1 could not be read (%2). The editor starts without a "
-                  "server path, looking for Script/Exp.dat under the current folder.")
-                   .arg(path, file.errorString()));
+        report(tr("The configuration file config.cfg could not be read (%1: %2). The editor "
+                  "starts without a server path, looking for Script/Exp.dat under the current "
+                  "folder.\nLooked in: %3")
+                   .arg(path, file.errorString(), tried.join(QStringLiteral(", "))));
         return;
     }
     const QByteArray text = file.readAll();

@@ -1,3 +1,4 @@
+#include "configlocation.h"
 #include "configreader.h"
 
 #include <QTest>
@@ -30,6 +31,8 @@ private slots:
     void itemsWithoutEqualsAreWarnings();
     void items_data();
     void items();
+    void candidates_data();
+    void candidates();
 };
 
 void TestConfigReader::actions_data() {
@@ -141,6 +144,44 @@ void TestConfigReader::items() {
         items << QString::fromStdString(item);
     }
     QCOMPARE(items, expected);
+}
+
+void TestConfigReader::candidates_data() {
+    QTest::addColumn<QString>("programFolder");
+    QTest::addColumn<QString>("xdgConfigHome");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("XDG set") << "/opt/lxe/bin"
+                             << "/home/op/.cfg"
+                             << "/home/op"
+                             << QStringList{"/opt/lxe/bin/config.cfg",
+                                            "/home/op/.cfg/level-xp-editor/config.cfg"};
+    QTest::newRow("XDG unset: ~/.config")
+        << "/usr/bin"
+        << ""
+        << "/home/op"
+        << QStringList{"/usr/bin/config.cfg", "/home/op/.config/level-xp-editor/config.cfg"};
+    QTest::newRow("relative XDG ignored")
+        << "/usr/bin"
+        << "cfg"
+        << "/home/op"
+        << QStringList{"/usr/bin/config.cfg", "/home/op/.config/level-xp-editor/config.cfg"};
+    QTest::newRow("nothing but the program folder") << "/usr/bin/"
+                                                    << ""
+                                                    << "" << QStringList{"/usr/bin/config.cfg"};
+}
+
+void TestConfigReader::candidates() {
+    QFETCH(QString, programFolder);
+    QFETCH(QString, xdgConfigHome);
+    QFETCH(QString, home);
+    QFETCH(QStringList, expected);
+    QStringList actual;
+    for (const std::string& path : configFileCandidates(
+             programFolder.toStdString(), xdgConfigHome.toStdString(), home.toStdString())) {
+        actual << QString::fromStdString(path);
+    }
+    QCOMPARE(actual, expected);
 }
 
 QTEST_GUILESS_MAIN(TestConfigReader)

@@ -102,6 +102,7 @@ private slots:
     void startupCaptions();
     void missingConfigStartsAndSaysSo();
     void configItemWithoutEqualsIsReported();
+    void configFromXdgWhenProgramFolderHasNone();
     void languageSwitch_data();
     void languageSwitch();
     void menuBarLabelsPopUpMenus();
@@ -354,6 +355,25 @@ void TestForm1::missingConfigStartsAndSaysSo() {
     QCOMPARE(form.windowTitle(), caption("Norvane - Server Editor v"));
     QCOMPARE(form.Label1->text(), QString("Level et XP Editeur"));
     QVERIFY(form.serverPath().empty());
+}
+
+void TestForm1::configFromXdgWhenProgramFolderHasNone() {
+    QVERIFY(QDir(dir_->path()).mkpath("xdg/level-xp-editor"));
+    writeAll(dir_->filePath("xdg/level-xp-editor/config.cfg"),
+             "langue = en\r\nserver path = /x\r\n");
+    qputenv("XDG_CONFIG_HOME", dir_->filePath("xdg").toUtf8());
+    Form1 fallback(dir_->filePath("program"));
+    fallback.setReporter([this](const QString& message) { messages_ << message; });
+    fallback.Form_Load();
+    QCOMPARE(fallback.Label1->text(), QString("Level and XP Editor"));
+    QCOMPARE(QString::fromStdString(fallback.serverPath()), QString("/x\\"));
+
+    // The program's own folder comes first.
+    auto form = makeForm("server path = /own\r\n");
+    qputenv("XDG_CONFIG_HOME", QByteArray("/nonexistent-config-home"));
+    QCOMPARE(QString::fromStdString(form->serverPath()), QString("/own\\"));
+    QCOMPARE(form->Label1->text(), QString("Level et XP Editeur"));
+    QVERIFY(messages_.isEmpty());
 }
 
 void TestForm1::configItemWithoutEqualsIsReported() {
