@@ -100,7 +100,6 @@ void Form1::createControls() {
         palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
         label->setPalette(palette);
         label->setAutoFillBackground(false);
-        label->setAttribute(Qt::WA_TranslucentBackground);
     };
     const QFont bold = designFont(8.25, true);
 
