@@ -1,5 +1,6 @@
 #include "numbertext.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -135,10 +136,21 @@ std::string formatNumber(double value, char decimalSeparator) {
 
     // 15 significant digits, correctly rounded: d.dddddddddddddde[+-]x
     std::array<char, 64> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::scientific, 14);
-    (void)error; // 64 bytes always hold a 15-digit scientific double
-    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                 std::chars_format::scientific, 14);
+    double readBack = 0.0;
+    if (std::from_chars(buffer.data(), written.ptr, readBack).ec ==
+        std::errc::result_out_of_range) {
+        // Near the largest double, rounding up to 15 digits passes it, and that
+        // text would read as no number: cut the 17-digit form after 15 digits.
+        written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                std::chars_format::scientific, 16);
+        char* const exponentStart = std::find(buffer.data(), written.ptr, 'e');
+        written.ptr = std::copy(exponentStart, written.ptr, exponentStart - 2);
+    }
+    // 64 bytes always hold a 17-digit scientific double
+    const std::string_view scientific(buffer.data(),
+                                      static_cast<std::size_t>(written.ptr - buffer.data()));
 
     const bool negative = scientific.front() == '-';
     const std::size_t ePos = scientific.find('e');

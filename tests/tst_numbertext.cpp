@@ -111,6 +111,15 @@ void TestNumberText::format_data() {
     QTest::newRow("15 significant digits") << 0.1 + 0.2 << dot << "0.3";
     QTest::newRow("eight digits") << 12345678.0 << dot << "12345678";
     QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << dot << "Infinity";
+    // Rounded up, the largest doubles would pass the largest double and read as no number.
+    QTest::newRow("largest double rounds towards zero")
+        << std::numeric_limits<double>::max() << dot << "1.79769313486231E+308";
+    QTest::newRow("most negative double rounds towards zero")
+        << -std::numeric_limits<double>::max() << comma << "-1,79769313486231E+308";
+    QTest::newRow("just below the rounding edge")
+        << 1.797693134862314e308 << dot << "1.79769313486231E+308";
+    QTest::newRow("just above the rounding edge")
+        << 1.7976931348623155e308 << dot << "1.79769313486231E+308";
 }
 
 void TestNumberText::format() {
