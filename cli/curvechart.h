@@ -1,0 +1,54 @@
+#pragma once
+
+#include "result.h"
+
+#include <string>
+#include <vector>
+
+class QPainter;
+class QSize;
+
+// The experience curve of a level table as a chart: axes with ticks and
+// labels, the curve, a title naming the file. Drawn with QPainter, so it needs
+// a QGuiApplication (the offscreen platform is enough).
+namespace lxe::cli {
+
+struct Axis {
+    double min = 0.0;
+    double max = 1.0;
+    std::vector<double> ticks; // the labelled values, from min to max
+    bool logarithmic = false;
+};
+
+// A linear axis from a round number at or below `low` to one at or above
+// `high`, ticks every 1, 2 or 5 times a power of ten, about `tickCount` of them.
+Axis linearAxis(double low, double high, int tickCount);
+// The level axis from 1 to `lastLevel`: ticks on whole levels only.
+Axis levelAxis(int lastLevel);
+// A logarithmic axis over whole decades around `low` to `high` (both > 0);
+// 2 and 5 times each power of ten are ticked too when the range is short.
+Axis logAxis(double low, double high);
+
+// A tick value as a short label: "750", "2.5k", "1.5M", "20G"; "." as the separator.
+std::string tickLabel(double value);
+
+struct CurvePoint {
+    int level = 0;
+    double experience = 0.0;
+};
+
+struct Curve {
+    std::string title;              // names the file
+    std::vector<CurvePoint> points; // levels 1 to LevelMax - 1
+    int levelMax = 1;               // the final level, marked on the level axis
+    bool logarithmic = false;
+};
+
+// Draws the whole chart into a paint device of `size` pixels.
+void drawCurve(QPainter& painter, const QSize& size, const Curve& curve);
+
+// Renders to a PNG or SVG file, chosen by the path's ending (.png, .svg),
+// written through a temporary file that replaces `path` only when complete.
+Result<void> writeCurve(const Curve& curve, const QSize& size, const std::string& path);
+
+} // namespace lxe::cli

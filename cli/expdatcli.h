@@ -1,0 +1,33 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The `expdat` command line: reads and edits Exp.dat files by the window's
+// rules, for scripts and for many servers at once.
+namespace lxe::cli {
+
+inline constexpr int kExitOk = 0;
+// A file could not be read, loaded or saved, an edit does not fit the file,
+// check found an invalid file, or diff found a difference.
+inline constexpr int kExitFailed = 1;
+// Unknown command or option, missing or malformed argument; for diff also a
+// file that cannot be loaded.
+inline constexpr int kExitUsage = 2;
+
+// Runs one command line, the program name left out: `args` is for example
+// {"scale", "--index", "2", "Exp.dat"}. Results go to `out`, errors (naming
+// the file and the reason) to `err`; returns the exit status.
+int run(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+// The program's version, the same as the window's.
+std::string_view version();
+
+std::string programHelp();
+// The help of one sub-command; nullopt for an unknown name.
+std::optional<std::string> commandHelp(std::string_view command);
+
+} // namespace lxe::cli

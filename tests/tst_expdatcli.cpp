@@ -1,0 +1,762 @@
+#include "expdatcli.h"
+#include "expdatfile.h"
+#include "leveleditor.h"
+#include "testbytes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sstream>
+
+using namespace lxe;
+using testbytes::Bytes;
+
+namespace {
+
+QByteArray toQt(const Bytes& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "<missing>";
+    }
+    return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// An experience column as Save writes it: the text, 56 NULs, blanks up to 64 bytes.
+Bytes savedExperience(std::string_view text) {
+    Bytes column = testbytes::concat({testbytes::text(text), testbytes::repeat('\0', 56)});
+    column.resize(64, ' ');
+    return column;
+}
+
+// The constant "0" with 63 NULs.
+Bytes constantZero() {
+    return testbytes::concat({testbytes::text("0"), testbytes::repeat('\0', 63)});
+}
+
+// The file Save writes with LevelMax 2 when level 1 (LevelCode 1) carries
+// `experience`: the layout's worked example, laid out by hand.
+QByteArray workedExample(std::string_view experience) {
+    using namespace testbytes;
+    const Bytes levelCode1 = concat({text("1"), repeat('\0', 62), text(" ")});
+    const Bytes levelCode2 = concat({text("2"), repeat('\0', 62), text(" ")});
+    return toQt(concat({uint32le(3), uint32le(5), uint32le(260),
+                        // record 0
+                        uint32le(0), constantZero(), constantZero(), constantZero(), constantZero(),
+                        // record 1
+                        uint32le(1), levelCode1, savedExperience(experience),
+                        savedExperience(experience), savedExperience(experience),
+                        // record 2, the final level
+                        uint32le(2), levelCode2, constantZero(), constantZero(), constantZero()}));
+}
+
+// A file as found on a server: blanks around numbers, a fractional and a
+// negative experience, third and fourth columns that disagree with the second.
+QByteArray untidyFile() {
+    using testbytes::RawRecord;
+    return toQt(testbytes::rawFile(
+        7, {RawRecord{0, "0", "0", "0"}, RawRecord{1, " 1 ", "1500", "7", "junk"},
+            RawRecord{2, "2", " 99.9 ", "99.9"}, RawRecord{3, "3", "-3", "-3"},
+            RawRecord{4, "40", "-2.5", "0"}, RawRecord{5, "5", "1E+15", "1"},
+            RawRecord{6, "6", "123", "123"}}));
+}
+
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestExpDatCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void usageErrors_data();
+    void usageErrors();
+
+    void showWorkedExample_data();
+    void showWorkedExample();
+    void showMatchesTheWindowsList();
+    void showJsonEscapesTheName();
+    void showMissingFile();
+
+    void check_data();
+    void check();
+    void checkManyFiles();
+
+    void scaleTwiceWithIndexTwo();
+    void scaleWritesWhatTheWindowSaves_data();
+    void scaleWritesWhatTheWindowSaves();
+    void scaleGoesOnPastAFailedFile();
+    void scaleRefusesBadIndex_data();
+    void scaleRefusesBadIndex();
+
+    void editThenShow_data();
+    void editThenShow();
+    void setWritesWhatTheWindowSaves();
+    void editRefusals_data();
+    void editRefusals();
+
+    void exportImportSameBytes_data();
+    void exportImportSameBytes();
+    void exportToStandardOutput();
+    void importReplacesAnUnloadableFile();
+    void importRefusesBadRows_data();
+    void importRefusesBadRows();
+
+    void diff_data();
+    void diff();
+    void diffCannotLoad();
+
+private:
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    // Runs the command line with "{dir}" standing for the fixture folder.
+    CliRun run(const QStringList& args) const;
+    bool untouched(const QString& name, const QByteArray& bytes) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestExpDatCli::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+CliRun TestExpDatCli::run(const QStringList& args) const {
+    std::vector<std::string> argv;
+    for (QString arg : args) {
+        argv.push_back(arg.replace(QStringLiteral("{dir}"), dir_->path()).toStdString());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun result;
+    result.code = cli::run(argv, out, err);
+    result.out = QString::fromStdString(out.str());
+    result.err = QString::fromStdString(err.str());
+    return result;
+}
+
+bool TestExpDatCli::untouched(const QString& name, const QByteArray& bytes) const {
+    return readAll(path(name)) == bytes && !QFile::exists(path(name + ".sav"));
+}
+
+// --- help, version, usage -------------------------------------------------
+
+void TestExpDatCli::helpAndVersion_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("mustContain");
+
+    QTest::newRow("--version is the window's version")
+        << QStringList{"--version"} << QStringList{"expdat " LXE_PROJECT_VERSION "\n"};
+    QTest::newRow("program help") << QStringList{"--help"}
+                                  << QStringList{"show FILE",         "check FILE...",
+                                                 "scale --index N",   "set FILE LEVEL=XP",
+                                                 "levelmax FILE N",   "export FILE --csv",
+                                                 "import FILE --csv", "diff",
+                                                 "plot FILE -o",      "\".\" as the decimal",
+                                                 "Exit status",       "2  usage error"};
+    QTest::newRow("help COMMAND") << QStringList{"help", "diff"}
+                                  << QStringList{"Usage: expdat diff", "1 when different"};
+    const QStringList commands{"show",   "check",  "scale", "set", "levelmax",
+                               "export", "import", "diff",  "plot"};
+    for (const QString& command : commands) {
+        QTest::addRow("%s --help", qPrintable(command))
+            << QStringList{command, "--help"}
+            << QStringList{"Usage: expdat " + command, "\".\" as the decimal"};
+    }
+}
+
+void TestExpDatCli::helpAndVersion() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, mustContain);
+    const CliRun result = run(args);
+    QCOMPARE(result.code, cli::kExitOk);
+    QVERIFY(result.err.isEmpty());
+    for (const QString& part : mustContain) {
+        QVERIFY2(result.out.contains(part), qPrintable(part + " missing in:\n" + result.out));
+    }
+}
+
+void TestExpDatCli::usageErrors_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no command") << QStringList{} << "Usage: expdat COMMAND";
+    QTest::newRow("unknown command") << QStringList{"shwo", "x"} << "unknown command \"shwo\"";
+    QTest::newRow("help for an unknown command")
+        << QStringList{"help", "nope"} << "unknown command \"nope\"";
+    QTest::newRow("unknown option")
+        << QStringList{"show", "--xml", "f"} << "expdat show: unknown option --xml";
+    QTest::newRow("show without a file") << QStringList{"show"} << "expects exactly one FILE";
+    QTest::newRow("show with two formats")
+        << QStringList{"show", "--csv", "--json", "f"} << "exclude each other";
+    QTest::newRow("check without files") << QStringList{"check"} << "at least one FILE";
+    QTest::newRow("option value missing")
+        << QStringList{"scale", "f", "--index"} << "--index needs a value";
+    QTest::newRow("flag with a value")
+        << QStringList{"show", "--csv=x", "f"} << "--csv takes no value";
+    QTest::newRow("export without --csv") << QStringList{"export", "f"} << "missing --csv";
+    QTest::newRow("import without --csv") << QStringList{"import", "f"} << "missing --csv";
+    QTest::newRow("diff with one file") << QStringList{"diff", "a"} << "expects two files";
+    QTest::newRow("levelmax without N") << QStringList{"levelmax", "f"} << "expects FILE and N";
+    QTest::newRow("set without edits") << QStringList{"set", "f"} << "at least one LEVEL=XP";
+}
+
+void TestExpDatCli::usageErrors() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const CliRun result = run(args);
+    QCOMPARE(result.code, cli::kExitUsage);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+}
+
+// --- show -----------------------------------------------------------------
+
+void TestExpDatCli::showWorkedExample_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << ""
+                           << "LevelMax 2\n"
+                              "level  LevelCode  experience\n"
+                              "    1          1  750\n"
+                              "    2          2  final\n";
+    QTest::newRow("csv") << "--csv"
+                         << "level,LevelCode,experience\n"
+                            "1,1,750\n"
+                            "2,2,final\n";
+    QTest::newRow("json")
+        << "--json"
+        << "{\n"
+           "  \"file\": \"{dir}/Exp.dat\",\n"
+           "  \"levelMax\": 2,\n"
+           "  \"levels\": [\n"
+           "    {\"level\": 1, \"levelCode\": 1, \"experience\": 750, \"final\": false},\n"
+           "    {\"level\": 2, \"levelCode\": 2, \"experience\": null, \"final\": true}\n"
+           "  ]\n"
+           "}\n";
+}
+
+void TestExpDatCli::showWorkedExample() {
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    writeAll(path("Exp.dat"), workedExample("750"));
+    QStringList args{"show", "{dir}/Exp.dat"};
+    if (!format.isEmpty()) {
+        args << format;
+    }
+    const CliRun result = run(args);
+    QCOMPARE(result.code, cli::kExitOk);
+    QCOMPARE(result.out, expected.replace("{dir}", dir_->path()));
+    QVERIFY(result.err.isEmpty());
+}
+
+// Every line show prints carries the numbers of the window's list line for that level.
+void TestExpDatCli::showMatchesTheWindowsList() {
+    writeAll(path("Exp.dat"), untidyFile());
+    const CliRun result = run({"show", "--csv", "{dir}/Exp.dat"});
+    QCOMPARE(result.code, cli::kExitOk);
+    QStringList rows = result.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.takeFirst(), QString("level,LevelCode,experience"));
+
+    const auto loaded = expdat::loadFile(path("Exp.dat").toStdString(), '.');
+    QVERIFY(loaded.ok());
+    const auto lines = editor::levelListLines(loaded.value().table, "6", "1", '.');
+    QVERIFY(lines.ok());
+    QCOMPARE(rows.size(), static_cast<qsizetype>(lines.value().size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QStringList fields = rows[i].split(',');
+        const QString listLine = fields[2] == "final"
+                                     ? "level " + fields[0] + "\t ( Level Final )"
+                                     : "level " + fields[0] + "\t ( " + fields[2] + " )";
+        QCOMPARE(listLine, QString::fromStdString(lines.value()[static_cast<std::size_t>(i)]));
+    }
+    // The rounding and the exponent form the list uses, and LevelCode as loaded.
+    QCOMPARE(rows,
+             (QStringList{"1,1,1500", "2,2,99", "3,3,-3", "4,40,-3", "5,5,1E+15", "6,6,final"}));
+}
+
+void TestExpDatCli::showJsonEscapesTheName() {
+    QVERIFY(QDir(dir_->path()).mkdir("a \"quoted\" folder"));
+    writeAll(path("a \"quoted\" folder/Exp.dat"), workedExample("1"));
+    const CliRun result = run({"show", "--json", "{dir}/a \"quoted\" folder/Exp.dat"});
+    QCOMPARE(result.code, cli::kExitOk);
+    QVERIFY2(result.out.contains("a \\\"quoted\\\" folder/Exp.dat\""), qPrintable(result.out));
+}
+
+void TestExpDatCli::showMissingFile() {
+    const CliRun result = run({"show", "{dir}/Exp.dat"});
+    QCOMPARE(result.code, cli::kExitFailed);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.startsWith("expdat show: cannot read " + path("Exp.dat") + ": "),
+             qPrintable(result.err));
+}
+
+// --- check ----------------------------------------------------------------
+
+void TestExpDatCli::check_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("worked example")
+        << workedExample("750") << cli::kExitOk << "{file}: valid, LevelMax 2";
+    QTest::newRow("LevelMax 250") << toQt(testbytes::simpleFile(250)) << cli::kExitOk
+                                  << "{file}: valid, LevelMax 250";
+    QTest::newRow("untidy but loadable")
+        << untidyFile() << cli::kExitOk << "{file}: valid, LevelMax 6";
+    QTest::newRow("empty") << QByteArray() << cli::kExitFailed
+                           << "{file}: invalid: the file is 0 bytes long, shorter than its "
+                              "12-byte header";
+    QTest::newRow("count byte 1")
+        << toQt(testbytes::rawFile(1, {{0, "0", "0", "0"}})) << cli::kExitFailed
+        << "{file}: invalid: the record count (first byte) is 1; it must be 2 to 251";
+    QTest::newRow("cut short") << workedExample("750").left(600) << cli::kExitFailed
+                               << "{file}: invalid: the file is 600 bytes long, but its 3 "
+                                  "records need 792 bytes";
+    QTest::newRow("experience no number")
+        << toQt(testbytes::rawFile(3,
+                                   {{0, "0", "0", "0"}, {1, "1", "12x", "0"}, {2, "2", "0", "0"}}))
+        << cli::kExitFailed
+        << "{file}: invalid: record 1, second text column (experience) at byte 340: \"12x\" is "
+           "not a number";
+    QTest::newRow("LevelCode out of range")
+        << toQt(testbytes::rawFile(
+               3, {{0, "0", "0", "0"}, {1, "40000", "5", "5"}, {2, "2", "0", "0"}}))
+        << cli::kExitFailed
+        << "{file}: invalid: record 1, first text column (LevelCode) at byte 276";
+}
+
+void TestExpDatCli::check() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    QFETCH(QString, line);
+    writeAll(path("Exp.dat"), bytes);
+    const CliRun result = run({"check", "{dir}/Exp.dat"});
+    QCOMPARE(result.code, code);
+    QVERIFY2(result.out.startsWith(line.replace("{file}", path("Exp.dat"))),
+             qPrintable(result.out));
+    QCOMPARE(result.out.count('\n'), 1);
+    QVERIFY(result.err.isEmpty());
+    QVERIFY(untouched("Exp.dat", bytes));
+}
+
+void TestExpDatCli::checkManyFiles() {
+    writeAll(path("good.dat"), workedExample("750"));
+    writeAll(path("bad.dat"), "short");
+    const CliRun mixed = run({"check", "{dir}/good.dat", "{dir}/missing.dat", "{dir}/bad.dat"});
+    QCOMPARE(mixed.code, cli::kExitFailed);
+    const QStringList lines = mixed.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], path("good.dat") + ": valid, LevelMax 2");
+    QVERIFY2(lines[1].startsWith(path("missing.dat") + ": unreadable: "), qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(path("bad.dat") + ": invalid: "), qPrintable(lines[2]));
+
+    writeAll(path("also-good.dat"), toQt(testbytes::simpleFile(9)));
+    QCOMPARE(run({"check", "{dir}/good.dat", "{dir}/also-good.dat"}).code, cli::kExitOk);
+}
+
+// --- scale ----------------------------------------------------------------
+
+void TestExpDatCli::scaleTwiceWithIndexTwo() {
+    writeAll(path("Exp.dat"), workedExample("1500"));
+
+    const CliRun first = run({"scale", "--index", "2", "{dir}/Exp.dat"});
+    QCOMPARE(first.code, cli::kExitOk);
+    QCOMPARE(readAll(path("Exp.dat")), workedExample("750"));
+    QCOMPARE(readAll(path("Exp.dat.sav")), workedExample("1500"));
+    QCOMPARE(first.out, path("Exp.dat") +
+                            ": index 2: 1 level changed: level 1: experience "
+                            "1500 -> 750 (old file kept as " +
+                            path("Exp.dat.sav") + ")\n");
+
+    const CliRun second = run({"scale", "--index=2", "{dir}/Exp.dat"});
+    QCOMPARE(second.code, cli::kExitOk);
+    QCOMPARE(readAll(path("Exp.dat")), workedExample("375"));
+    QCOMPARE(readAll(path("Exp.dat.sav")), workedExample("750"));
+    // Nothing but the file and its backup is left in the folder.
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), (QStringList{"Exp.dat", "Exp.dat.sav"}));
+}
+
+void TestExpDatCli::scaleWritesWhatTheWindowSaves_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("untidy file, index 1 tidies it") << untidyFile() << 1;
+    QTest::newRow("untidy file, index 3") << untidyFile() << 3;
+    QTest::newRow("LevelMax 250, index 30") << toQt(testbytes::simpleFile(250)) << 30;
+    QTest::newRow("LevelMax 1, index 7") << toQt(testbytes::simpleFile(1)) << 7;
+}
+
+void TestExpDatCli::scaleWritesWhatTheWindowSaves() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, index);
+    writeAll(path("Exp.dat"), bytes);
+    // What the window's Save writes after loading this file and setting the index.
+    const auto loaded = expdat::loadFile(path("Exp.dat").toStdString(), '.');
+    QVERIFY(loaded.ok());
+    const auto windowBytes = editor::saveBytes(
+        loaded.value().table, std::to_string(loaded.value().levelMax), std::to_string(index), '.');
+    QVERIFY(windowBytes.ok());
+
+    const CliRun result = run({"scale", "--index", QString::number(index), "{dir}/Exp.dat"});
+    QCOMPARE(result.code, cli::kExitOk);
+    QCOMPARE(readAll(path("Exp.dat")), toQt(windowBytes.value()));
+    QCOMPARE(readAll(path("Exp.dat.sav")), bytes);
+}
+
+void TestExpDatCli::scaleGoesOnPastAFailedFile() {
+    writeAll(path("a.dat"), workedExample("1500"));
+    writeAll(path("broken.dat"), workedExample("1500").left(700));
+    writeAll(path("c.dat"), workedExample("64"));
+
+    const CliRun result =
+        run({"scale", "--index", "2", "{dir}/a.dat", "{dir}/broken.dat", "{dir}/c.dat"});
+    QCOMPARE(result.code, cli::kExitFailed);
+    QCOMPARE(readAll(path("a.dat")), workedExample("750"));
+    QCOMPARE(readAll(path("c.dat")), workedExample("32"));
+    QVERIFY(untouched("broken.dat", workedExample("1500").left(700)));
+    QCOMPARE(result.out.count('\n'), 2);
+    QVERIFY2(result.err.startsWith("expdat scale: cannot load " + path("broken.dat") +
+                                   ": the file is 700 bytes long"),
+             qPrintable(result.err));
+}
+
+void TestExpDatCli::scaleRefusesBadIndex_data() {
+    QTest::addColumn<QStringList>("indexArgs");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QStringList{} << "missing --index N";
+    QTest::newRow("0") << QStringList{"--index", "0"} << "whole number from 1 to 30, not \"0\"";
+    QTest::newRow("31") << QStringList{"--index", "31"} << "not \"31\"";
+    QTest::newRow("fraction") << QStringList{"--index", "2.5"} << "not \"2.5\"";
+    QTest::newRow("comma is no separator") << QStringList{"--index", "2,0"} << "not \"2,0\"";
+    QTest::newRow("word") << QStringList{"--index", "two"} << "not \"two\"";
+}
+
+void TestExpDatCli::scaleRefusesBadIndex() {
+    QFETCH(QStringList, indexArgs);
+    QFETCH(QString, message);
+    writeAll(path("Exp.dat"), workedExample("1500"));
+    const CliRun result = run(QStringList{"scale"} + indexArgs + QStringList{"{dir}/Exp.dat"});
+    QCOMPARE(result.code, cli::kExitUsage);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(untouched("Exp.dat", workedExample("1500")));
+}
+
+// --- set and levelmax -----------------------------------------------------
+
+void TestExpDatCli::editThenShow_data() {
+    QTest::addColumn<QStringList>("edit");
+    QTest::addColumn<QStringList>("shown"); // show --csv without its header
+
+    // The file: levels 1 to 5, level i with LevelCode i and experience 100 * i.
+    QTest::newRow("set one level")
+        << QStringList{"set", "{dir}/Exp.dat", "2=250"}
+        << QStringList{"1,1,100", "2,2,250", "3,3,300", "4,4,400", "5,5,final"};
+    QTest::newRow("set rounds down, negatives too, last one wins")
+        << QStringList{"set", "{dir}/Exp.dat", "1=99.9", "4=-7.5", "1=12.5"}
+        << QStringList{"1,1,12", "2,2,200", "3,3,300", "4,4,-8", "5,5,final"};
+    QTest::newRow("set with an exponent")
+        << QStringList{"set", "{dir}/Exp.dat", "3=2.5e3"}
+        << QStringList{"1,1,100", "2,2,200", "3,3,2500", "4,4,400", "5,5,final"};
+    // New levels carry what the load gave the records above level 4: its experience.
+    QTest::newRow("raise LevelMax") << QStringList{"levelmax", "{dir}/Exp.dat", "7"}
+                                    << QStringList{"1,1,100", "2,2,200", "3,3,300",  "4,4,400",
+                                                   "5,5,400", "6,6,400", "7,7,final"};
+    QTest::newRow("lower LevelMax") << QStringList{"levelmax", "{dir}/Exp.dat", "3"}
+                                    << QStringList{"1,1,100", "2,2,200", "3,3,final"};
+    QTest::newRow("LevelMax 1") << QStringList{"levelmax", "{dir}/Exp.dat", "1"}
+                                << QStringList{"1,1,final"};
+    QTest::newRow("LevelMax 250") << QStringList{"levelmax", "{dir}/Exp.dat", "250"}
+                                  << QStringList{};
+    QTest::newRow("same LevelMax")
+        << QStringList{"levelmax", "{dir}/Exp.dat", "5"}
+        << QStringList{"1,1,100", "2,2,200", "3,3,300", "4,4,400", "5,5,final"};
+}
+
+void TestExpDatCli::editThenShow() {
+    QFETCH(QStringList, edit);
+    QFETCH(QStringList, shown);
+    const QByteArray original = toQt(testbytes::simpleFile(5));
+    writeAll(path("Exp.dat"), original);
+
+    const CliRun edited = run(edit);
+    QCOMPARE(edited.code, cli::kExitOk);
+    QVERIFY2(edited.err.isEmpty(), qPrintable(edited.err));
+    QVERIFY(edited.out.startsWith(path("Exp.dat") + ": "));
+    QCOMPARE(readAll(path("Exp.dat.sav")), original);
+
+    const CliRun show = run({"show", "--csv", "{dir}/Exp.dat"});
+    QCOMPARE(show.code, cli::kExitOk);
+    QStringList rows = show.out.split('\n', Qt::SkipEmptyParts);
+    rows.removeFirst();
+    if (shown.isEmpty()) { // LevelMax 250: 249 levels of 100 * i up to 400, then 400
+        QCOMPARE(rows.size(), 250);
+        QCOMPARE(rows[3], QString("4,4,400"));
+        QCOMPARE(rows[248], QString("249,249,400"));
+        QCOMPARE(rows[249], QString("250,250,final"));
+    } else {
+        QCOMPARE(rows, shown);
+    }
+}
+
+// set goes through the window's own store, then the window's own Save bytes.
+void TestExpDatCli::setWritesWhatTheWindowSaves() {
+    writeAll(path("Exp.dat"), untidyFile());
+    auto loaded = expdat::loadFile(path("Exp.dat").toStdString(), '.');
+    QVERIFY(loaded.ok());
+    LevelTable table = loaded.value().table;
+    QVERIFY(editor::storeExperience(table, 2, "77.7", '.').ok()); // item 2 is level 3
+    const auto windowBytes = editor::saveBytes(table, "6", "1", '.');
+    QVERIFY(windowBytes.ok());
+
+    QCOMPARE(run({"set", "{dir}/Exp.dat", "3=77.7"}).code, cli::kExitOk);
+    QCOMPARE(readAll(path("Exp.dat")), toQt(windowBytes.value()));
+}
+
+void TestExpDatCli::editRefusals_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("the final level")
+        << QStringList{"set", "{dir}/Exp.dat", "5=10"} << cli::kExitFailed
+        << "level 5 is the final level (LevelMax 5)";
+    QTest::newRow("above the final level, after a good edit")
+        << QStringList{"set", "{dir}/Exp.dat", "2=10", "9=10"} << cli::kExitFailed
+        << "level 9 lies above the final level";
+    QTest::newRow("level 0") << QStringList{"set", "{dir}/Exp.dat", "0=10"} << cli::kExitUsage
+                             << "the level \"0\" is not a whole number from 1 to 250";
+    QTest::newRow("no equals sign")
+        << QStringList{"set", "{dir}/Exp.dat", "2"} << cli::kExitUsage << "\"2\" is not LEVEL=XP";
+    QTest::newRow("experience no number")
+        << QStringList{"set", "{dir}/Exp.dat", "2=1,5"} << cli::kExitUsage
+        << "the experience \"1,5\" is not a number";
+    QTest::newRow("empty experience") << QStringList{"set", "{dir}/Exp.dat", "2="}
+                                      << cli::kExitUsage << "the experience \"\" is not a number";
+    QTest::newRow("missing file") << QStringList{"set", "{dir}/none.dat", "2=10"}
+                                  << cli::kExitFailed << "cannot read";
+    QTest::newRow("LevelMax 0") << QStringList{"levelmax", "{dir}/Exp.dat", "0"} << cli::kExitUsage
+                                << "from 1 to 250, not \"0\"";
+    QTest::newRow("LevelMax 251") << QStringList{"levelmax", "{dir}/Exp.dat", "251"}
+                                  << cli::kExitUsage << "not \"251\"";
+    QTest::newRow("LevelMax negative")
+        << QStringList{"levelmax", "{dir}/Exp.dat", "-3"} << cli::kExitUsage << "not \"-3\"";
+    QTest::newRow("LevelMax fraction")
+        << QStringList{"levelmax", "{dir}/Exp.dat", "7.5"} << cli::kExitUsage << "not \"7.5\"";
+}
+
+void TestExpDatCli::editRefusals() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QByteArray original = toQt(testbytes::simpleFile(5));
+    writeAll(path("Exp.dat"), original);
+    const CliRun result = run(args);
+    QCOMPARE(result.code, code);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(untouched("Exp.dat", original));
+}
+
+// --- export and import ----------------------------------------------------
+
+void TestExpDatCli::exportImportSameBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("savedByTheWindow");
+    // Files as the window's Save writes them after a load: the final level's
+    // LevelCode is its own number, as the load sets it.
+    const auto saved = [](int levelMax, double scale) {
+        LevelTable table{};
+        for (int i = 1; i <= levelMax; ++i) {
+            table[static_cast<std::size_t>(i)].LevelCode = static_cast<std::int16_t>(i * 3 - 40);
+            table[static_cast<std::size_t>(i)].Xp = scale * i * i - 5;
+        }
+        table[static_cast<std::size_t>(levelMax)].LevelCode = static_cast<std::int16_t>(levelMax);
+        const auto bytes = expdat::encodeFile(table, levelMax, 1, '.');
+        return bytes.ok() ? toQt(bytes.value()) : QByteArray();
+    };
+    QTest::newRow("worked example") << workedExample("750") << true;
+    QTest::newRow("LevelMax 1") << saved(1, 10) << true;
+    QTest::newRow("LevelMax 60, negative LevelCodes") << saved(60, 1234.5) << true;
+    QTest::newRow("LevelMax 250, experience in exponent form") << saved(250, 4.1e13) << true;
+    QTest::newRow("untidy file") << untidyFile() << false;
+}
+
+void TestExpDatCli::exportImportSameBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, savedByTheWindow);
+    QVERIFY(!bytes.isEmpty());
+    writeAll(path("Exp.dat"), bytes);
+    writeAll(path("Other.dat"), workedExample("1"));
+    const auto loaded = expdat::loadFile(path("Exp.dat").toStdString(), '.');
+    QVERIFY(loaded.ok());
+    const auto windowBytes =
+        editor::saveBytes(loaded.value().table, std::to_string(loaded.value().levelMax), "1", '.');
+    QVERIFY(windowBytes.ok());
+    if (savedByTheWindow) {
+        QCOMPARE(toQt(windowBytes.value()), bytes);
+    }
+
+    const CliRun exported = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/levels.csv"});
+    QCOMPARE(exported.code, cli::kExitOk);
+    QVERIFY(readAll(path("levels.csv")).startsWith("level,LevelCode,experience\n"));
+
+    const CliRun imported = run({"import", "{dir}/Other.dat", "--csv", "{dir}/levels.csv"});
+    QCOMPARE(imported.code, cli::kExitOk);
+    QVERIFY2(imported.err.isEmpty(), qPrintable(imported.err));
+    QCOMPARE(readAll(path("Other.dat")), toQt(windowBytes.value()));
+    QCOMPARE(readAll(path("Other.dat.sav")), workedExample("1"));
+}
+
+void TestExpDatCli::exportToStandardOutput() {
+    writeAll(path("Exp.dat"), untidyFile());
+    const CliRun result = run({"export", "{dir}/Exp.dat", "--csv", "-"});
+    QCOMPARE(result.code, cli::kExitOk);
+    QCOMPARE(result.out, QString("level,LevelCode,experience\n1,1,1500\n2,2,99\n3,3,-3\n4,40,-3\n"
+                                 "5,5,1E+15\n6,6,final\n"));
+    QVERIFY(!QFile::exists(path("-")));
+}
+
+void TestExpDatCli::importReplacesAnUnloadableFile() {
+    writeAll(path("Exp.dat"), "not an Exp.dat");
+    writeAll(path("in.csv"), "\xEF\xBB\xBFLevel,Code,XP\r\n1,1,\"1500\"\r\n,,\r\n2,2,final,,\r\n");
+    const CliRun result = run({"import", "{dir}/Exp.dat", "--csv", "{dir}/in.csv"});
+    QCOMPARE(result.code, cli::kExitOk);
+    QCOMPARE(readAll(path("Exp.dat")), workedExample("1500"));
+    QCOMPARE(readAll(path("Exp.dat.sav")), QByteArray("not an Exp.dat"));
+    QVERIFY2(result.out.contains("did not load before"), qPrintable(result.out));
+}
+
+void TestExpDatCli::importRefusesBadRows_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("gap") << QByteArray("level,LevelCode,experience\n1,1,10\n3,3,30\n4,4,final\n")
+                         << "in.csv, line 3: level 3 where level 2 was expected";
+    QTest::newRow("level no number")
+        << QByteArray("1,1,10\nII,2,final\n") << "in.csv, line 2: level \"II\" is not a number";
+    QTest::newRow("experience no number") << QByteArray("1,1,10\n2,2,1 000\n3,3,final\n")
+                                          << "in.csv, line 2: experience \"1 000\" is not a number";
+    QTest::newRow("LevelCode above range") << QByteArray("1,32768,10\n2,2,final\n")
+                                           << "in.csv, line 1: LevelCode 32768 is not a whole";
+    QTest::newRow("LevelCode fraction")
+        << QByteArray("1,1.5,10\n2,2,final\n") << "in.csv, line 1: LevelCode 1.5 is not a whole";
+    QTest::newRow("final too early")
+        << QByteArray("1,1,final\n2,2,final\n") << "in.csv, line 1: level 1 is marked final";
+    QTest::newRow("missing field")
+        << QByteArray("1,1\n2,2,final\n") << "in.csv, line 1: expected 3 fields";
+    QTest::newRow("extra field") << QByteArray("1,1,10,11\n2,2,final\n")
+                                 << "in.csv, line 1: expected 3 fields";
+    QTest::newRow("first bad row wins")
+        << QByteArray("1,1,x\n2,2,y\n3,3,final\n") << "in.csv, line 1: experience \"x\"";
+    QTest::newRow("no rows") << QByteArray("level,LevelCode,experience\n\n")
+                             << "in.csv, no level rows";
+    QByteArray tooMany;
+    for (int i = 1; i <= 251; ++i) {
+        tooMany += QByteArray::number(i) + "," + QByteArray::number(i) + ",5\n";
+    }
+    QTest::newRow("251 levels") << tooMany << "in.csv, line 251: level 251 is one too many";
+}
+
+void TestExpDatCli::importRefusesBadRows() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, message);
+    writeAll(path("Exp.dat"), workedExample("750"));
+    writeAll(path("in.csv"), csv);
+    const CliRun result = run({"import", "{dir}/Exp.dat", "--csv", "{dir}/in.csv"});
+    QCOMPARE(result.code, cli::kExitFailed);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(result.err.contains("Nothing was written"));
+    QVERIFY(untouched("Exp.dat", workedExample("750")));
+}
+
+// --- diff -----------------------------------------------------------------
+
+void TestExpDatCli::diff_data() {
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("lines");
+
+    using testbytes::RawRecord;
+    QTest::newRow("same file") << workedExample("750") << workedExample("750") << cli::kExitOk
+                               << QStringList{"{a} and {b} hold the same levels (LevelMax 2)"};
+    // The load reads neither the fourth column nor the padding, and shows 750.2 as 750.
+    QTest::newRow("different bytes, same levels")
+        << workedExample("750")
+        << toQt(testbytes::rawFile(3, {RawRecord{0, "0", "0", "0"},
+                                       RawRecord{1, "1", "750.2", "9", "x"},
+                                       RawRecord{2, "2", "0", "0"}}))
+        << cli::kExitOk << QStringList{"{a} and {b} hold the same levels (LevelMax 2)"};
+    QTest::newRow("experience") << workedExample("1500") << workedExample("750") << cli::kExitFailed
+                                << QStringList{"--- {a}", "+++ {b}",
+                                               "level 1: experience 1500 -> 750"};
+    QTest::newRow("LevelCode and experience")
+        << workedExample("750")
+        << toQt(testbytes::rawFile(3, {RawRecord{0, "0", "0", "0"}, RawRecord{1, "9", "5", "5"},
+                                       RawRecord{2, "2", "0", "0"}}))
+        << cli::kExitFailed
+        << QStringList{"--- {a}", "+++ {b}", "level 1: LevelCode 1 -> 9, experience 750 -> 5"};
+    QTest::newRow("LevelMax") << toQt(testbytes::simpleFile(2)) << toQt(testbytes::simpleFile(4))
+                              << cli::kExitFailed
+                              << QStringList{"--- {a}",
+                                             "+++ {b}",
+                                             "LevelMax: 2 -> 4",
+                                             "level 2: experience final -> 200",
+                                             "level 3: absent -> LevelCode 3, experience 300",
+                                             "level 4: absent -> LevelCode 4, experience final"};
+}
+
+void TestExpDatCli::diff() {
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(int, code);
+    QFETCH(QStringList, lines);
+    writeAll(path("a.dat"), a);
+    writeAll(path("b.dat"), b);
+
+    const CliRun result = run({"diff", "{dir}/a.dat", "{dir}/b.dat"});
+    QCOMPARE(result.code, code);
+    QStringList expected;
+    for (QString line : lines) {
+        expected << line.replace("{a}", path("a.dat")).replace("{b}", path("b.dat"));
+    }
+    QCOMPARE(result.out.split('\n', Qt::SkipEmptyParts), expected);
+    QVERIFY(result.err.isEmpty());
+
+    const CliRun quiet = run({"diff", "-q", "{dir}/a.dat", "{dir}/b.dat"});
+    QCOMPARE(quiet.code, code);
+    QVERIFY(quiet.out.isEmpty());
+}
+
+void TestExpDatCli::diffCannotLoad() {
+    writeAll(path("a.dat"), workedExample("750"));
+    writeAll(path("b.dat"), "bad");
+    const CliRun result = run({"diff", "{dir}/a.dat", "{dir}/b.dat"});
+    QCOMPARE(result.code, cli::kExitUsage);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.startsWith("expdat diff: cannot load " + path("b.dat")),
+             qPrintable(result.err));
+}
+
+QTEST_GUILESS_MAIN(TestExpDatCli)
+#include "tst_expdatcli.moc"
