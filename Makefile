@@ -31,3 +31,17 @@ run: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The Debian package, $(PKG_BUILD_DIR)/level-xp-editor_VERSION_ARCH.deb: a Release
+# build for /usr without the tests; dpkg-shlibdeps (dpkg-dev) and file work out
+# its Depends on the Qt 6 runtime.
+PKG_BUILD_DIR ?= build-pkg
+
+.PHONY: package
+
+package:
+	@bash scripts/install-deps.sh dpkg-dev file
+	cmake -S . -B $(PKG_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+	cmake --build $(PKG_BUILD_DIR)
+	cd $(PKG_BUILD_DIR) && cpack -G DEB
