@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the Debian package and proves what can be proved without a person:
+# its files and Depends, that it installs with apt-get, that both programs
+# start from /usr/bin, that the desktop entry and the AppStream metainfo
+# validate, and that it uninstalls. Installs for real, so it runs as root (or
+# with sudo) on a machine where that is fine, such as CI's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+fail() {
+    echo "check-package: $*" >&2
+    exit 1
+}
+
+bash scripts/install-deps.sh desktop-file-utils appstream
+make package
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-pkg/CMakeCache.txt)
+deb="build-pkg/level-xp-editor_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "make package wrote no $deb"
+echo "== $deb"
+
+app_id=io.github.lxe.LevelXpEditor
+expected=(
+    ./usr/bin/level-xp-editor
+    ./usr/bin/expdat
+    ./usr/share/man/man1/expdat.1
+    "./usr/share/applications/$app_id.desktop"
+    "./usr/share/metainfo/$app_id.metainfo.xml"
+    ./usr/share/icons/hicolor/scalable/apps/level-xp-editor.svg
+    ./usr/share/doc/level-xp-editor/copyright
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/level-xp-editor.png")
+done
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for path in "${expected[@]}"; do
+    grep -qxF "$path" <<<"$contents" || fail "$deb lacks $path"
+done
+echo "contents: all ${#expected[@]} expected files present"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
+    grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+done
+
+# The unpacked package as a tree: the metainfo must find its desktop entry.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb -x "$deb" "$scratch/root"
+appstreamcli validate-tree --no-net --strict "$scratch/root"
+
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --reinstall "./$deb"
+
+[ "$(command -v level-xp-editor)" = /usr/bin/level-xp-editor ] || fail "level-xp-editor is not /usr/bin/level-xp-editor"
+[ "$(command -v expdat)" = /usr/bin/expdat ] || fail "expdat is not /usr/bin/expdat"
+expdat_version=$(expdat --version)
+echo "expdat --version: $expdat_version"
+grep -qF "$version" <<<"$expdat_version" || fail "expdat --version does not say $version"
+
+# The window reads config.cfg from XDG_CONFIG_HOME, as /usr/bin holds none; it
+# must come up and keep running until timeout stops it (exit 124).
+mkdir -p "$scratch/config/level-xp-editor" "$scratch/server/Script"
+printf 'server path = %s\nlangue = en\n' "$scratch/server" \
+    >"$scratch/config/level-xp-editor/config.cfg"
+status=0
+(cd "$scratch" && XDG_CONFIG_HOME="$scratch/config" QT_QPA_PLATFORM=offscreen \
+    timeout 5 level-xp-editor) || status=$?
+[ "$status" -eq 124 ] || fail "level-xp-editor ended with status $status within 5 seconds"
+echo "level-xp-editor: started and ran until stopped"
+
+desktop-file-validate "/usr/share/applications/$app_id.desktop"
+echo "desktop-file-validate: /usr/share/applications/$app_id.desktop is valid"
+appstreamcli validate --no-net --strict "/usr/share/metainfo/$app_id.metainfo.xml"
+
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -q level-xp-editor
+[ ! -e /usr/bin/level-xp-editor ] || fail "apt-get remove left /usr/bin/level-xp-editor"
+echo "package: builds, installs, starts, validates and uninstalls"
