@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,17 +26,44 @@ std::string reason(const QFileDevice& file) {
     return file.errorString().toStdString();
 }
 
+// The system's reason for a failed call (its errno), else what Qt says.
+std::string reason(const QFileDevice& file, int systemError) {
+    return systemError != 0 ? std::string(std::strerror(systemError)) : reason(file);
+}
+
+// Writes every byte of the temporary file and puts it on disk. QSaveFile keeps
+// up to 16 KiB in a buffer, and its commit() renames the file into place even
+// when writing that buffer out failed (a full disk, a file-size limit) and
+// ignores a failed sync, so each step is checked here before the commit.
+Result<void> writeAndSync(QSaveFile& file, const std::string& path, std::span<const char> bytes) {
+    const auto size = static_cast<qint64>(bytes.size());
+    errno = 0;
+    bool written = file.write(bytes.data(), size) == size;
+    int systemError = errno;
+    if (written) {
+        errno = 0;
+        written = file.flush();
+        systemError = errno;
+    }
+    if (written && ::fdatasync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        written = false; // EINVAL, ENOTSUP: this file system has nothing to sync
+        systemError = errno;
+    }
+    if (!written) {
+        return Error{"cannot write " + path + ": " + reason(file, systemError)};
+    }
+    return {};
+}
+
 // Writes bytes to path through a temporary file that is renamed over it on commit.
 Result<void> replaceAtomically(const std::string& path, std::span<const char> bytes) {
     QSaveFile file(toQString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         return Error{"cannot write " + path + ": " + reason(file)};
     }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
-        const Error error{"cannot write " + path + ": " + reason(file)};
+    if (auto written = writeAndSync(file, path, bytes); !written) {
         file.cancelWriting();
-        return error;
+        return written;
     }
     if (!file.commit()) {
         return Error{"cannot write " + path + ": " + reason(file)};

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +53,8 @@ private slots:
     void failedBackupTouchesNothing_data();
     void failedBackupTouchesNothing();
     void failedWriteAfterBackupKeepsFile();
+    void writeFailureLeavesWholeFiles_data();
+    void writeFailureLeavesWholeFiles();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -230,6 +234,47 @@ void TestExpDatFile::failedWriteAfterBackupKeepsFile() {
     QCOMPARE(readAll(file_), old);
     QCOMPARE(readAll(backup_), old);
     QCOMPARE(QDir(dir_->filePath("Script")).entryList(QDir::Files).size(), 2);
+}
+
+void TestExpDatFile::writeFailureLeavesWholeFiles_data() {
+    QTest::addColumn<int>("oldLevelMax");
+    QTest::addColumn<int>("newLevelMax");
+    QTest::addColumn<bool>("backupWritten");
+    // Under a 4 KiB file-size limit. Files under 16 KiB stay in QSaveFile's
+    // buffer until the commit, which renamed them into place cut short.
+    QTest::newRow("new file held in the write buffer") << 2 << 30 << true;
+    QTest::newRow("backup held in the write buffer") << 40 << 3 << false;
+    QTest::newRow("new file larger than the buffer") << 2 << 250 << true;
+}
+
+void TestExpDatFile::writeFailureLeavesWholeFiles() {
+    QFETCH(int, oldLevelMax);
+    QFETCH(int, newLevelMax);
+    QFETCH(bool, backupWritten);
+    const QByteArray old = toQt(testbytes::simpleFile(oldLevelMax));
+    writeAll(file_, old);
+    const Bytes fresh = testbytes::simpleFile(newLevelMax);
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto saved = saveWithBackup(file_.toStdString(), backup_.toStdString(), fresh);
+        const bool saysWhatAndWhy =
+            !saved.ok() && saved.error().message.find(file_.toStdString()) != std::string::npos &&
+            saved.error().message.find(std::strerror(EFBIG)) != std::string::npos;
+        _exit(saved.ok() ? 1 : (saysWhatAndWhy ? 0 : 2));
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readAll(file_), old);
+    QCOMPARE(readAll(backup_), backupWritten ? old : QByteArray("<missing>"));
+    // Nothing cut short is left beside them either.
+    QCOMPARE(QDir(dir_->filePath("Script")).entryList(QDir::Files).size(), backupWritten ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestExpDatFile)
