@@ -10,6 +10,7 @@
 #include "numbertext.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QSize>
@@ -148,7 +149,7 @@ Result<CommandLine> parseCommandLine(std::span<const std::string> args,
     return line;
 }
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
@@ -216,6 +217,13 @@ std::string savedLine(const std::string& file, const std::string& what,
                       const expdat::LoadedTable& before, const expdat::LoadedTable& after) {
     return file + ": " + what + changeSummary(before, after) + " (old file kept as " +
            backupOf(file) + ")";
+}
+
+// Whether two paths name one existing file, through links and "..", so that
+// an output never replaces the Exp.dat it was made from.
+bool sameFile(const std::string& a, const std::string& b) {
+    const QString first = QFileInfo(QString::fromStdString(a)).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(QString::fromStdString(b)).canonicalFilePath();
 }
 
 // Writes `text` to `path` through a temporary file, or to `out` for "-".
@@ -350,7 +358,7 @@ int runScale(const CommandLine& line, const Io& io) {
     const auto index = wholeNumberIn(*indexText, 1, kMaxIndex);
     if (!index) {
         return io.usageError("the multiplying index must be a whole number from 1 to 30, not " +
-                             quoted(*indexText));
+                             inQuotes(*indexText));
     }
     if (line.operands.empty()) {
         return io.usageError("expects at least one FILE");
@@ -391,18 +399,18 @@ int runSet(const CommandLine& line, const Io& io) {
         const std::string& edit = line.operands[i];
         const auto equals = edit.find('=');
         if (equals == std::string::npos) {
-            return io.usageError(quoted(edit) + " is not LEVEL=XP");
+            return io.usageError(inQuotes(edit) + " is not LEVEL=XP");
         }
         const std::string levelText = edit.substr(0, equals);
         const auto level = wholeNumberIn(levelText, 1, kMaxLevelMax);
         if (!level) {
-            return io.usageError("in " + quoted(edit) + " the level " + quoted(levelText) +
+            return io.usageError("in " + inQuotes(edit) + " the level " + inQuotes(levelText) +
                                  " is not a whole number from 1 to 250");
         }
         const std::string experienceText = edit.substr(equals + 1);
         if (!looksLikeNumber(experienceText)) {
-            return io.usageError("in " + quoted(edit) + " the experience " +
-                                 quoted(experienceText) + " is not a number (\".\" is the " +
+            return io.usageError("in " + inQuotes(edit) + " the experience " +
+                                 inQuotes(experienceText) + " is not a number (\".\" is the " +
                                  "decimal separator)");
         }
         edits.push_back({*level, experienceText});
@@ -447,7 +455,7 @@ int runLevelMax(const CommandLine& line, const Io& io) {
     const auto levelMax = wholeNumberIn(line.operands[1], kMinLevelMax, kMaxLevelMax);
     if (!levelMax) {
         return io.usageError("LevelMax must be a whole number from 1 to 250, not " +
-                             quoted(line.operands[1]));
+                             inQuotes(line.operands[1]));
     }
     const auto loaded = expdat::loadFile(file, kDecimalSeparator);
     if (!loaded) {
@@ -476,6 +484,9 @@ int runExport(const CommandLine& line, const Io& io) {
         return io.usageError("missing --csv OUT.csv");
     }
     const std::string& file = line.operands.front();
+    if (sameFile(file, *target)) {
+        return io.usageError("the CSV file " + inQuotes(*target) + " would replace " + file);
+    }
     const auto loaded = expdat::loadFile(file, kDecimalSeparator);
     if (!loaded) {
         return io.fail(loaded.error().message);
@@ -577,18 +588,22 @@ int runPlot(const CommandLine& line, const Io& io) {
     const QString targetName = QString::fromStdString(*target);
     if (!targetName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
         !targetName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        return io.usageError("the picture's name must end in .png or .svg, not " + quoted(*target));
+        return io.usageError("the picture's name must end in .png or .svg, not " +
+                             inQuotes(*target));
     }
     QSize size = kDefaultPlotSize;
     if (const auto sizeText = line.value("--size")) {
         const auto parsed = plotSizeOf(*sizeText);
         if (!parsed) {
             return io.usageError("--size must be WxH from 200x150 to 8000x8000, not " +
-                                 quoted(*sizeText));
+                                 inQuotes(*sizeText));
         }
         size = *parsed;
     }
     const std::string& file = line.operands.front();
+    if (sameFile(file, *target)) {
+        return io.usageError("the picture " + inQuotes(*target) + " would replace " + file);
+    }
     const auto loaded = expdat::loadFile(file, kDecimalSeparator);
     if (!loaded) {
         return io.fail(loaded.error().message);
@@ -698,7 +713,8 @@ becomes the final level, which carries no experience.
 separator): the header line level,LevelCode,experience, then one line per
 level from 1 to LevelMax with its experience as the window shows it; the
 final level's experience reads "final". OUT.csv is replaced only once it is
-completely written; "-" writes to standard output.
+completely written, and never over FILE itself; "-" writes to standard
+output.
 
 Options:
   --csv OUT.csv   the file to write
@@ -848,12 +864,13 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
             out << *help;
             return kExitOk;
         }
-        err << kProgram << ": unknown command " << quoted(args[1]) << "; try \"expdat --help\".\n";
+        err << kProgram << ": unknown command " << inQuotes(args[1])
+            << "; try \"expdat --help\".\n";
         return kExitUsage;
     }
     const Command* command = findCommand(first);
     if (command == nullptr) {
-        err << kProgram << ": unknown command " << quoted(first) << "; try \"expdat --help\".\n";
+        err << kProgram << ": unknown command " << inQuotes(first) << "; try \"expdat --help\".\n";
         return kExitUsage;
     }
     const Io io{command->name, command->usage, out, err};

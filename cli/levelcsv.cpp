@@ -70,7 +70,7 @@ std::vector<CsvRow> nonBlankRows(std::string_view text) {
     return rows;
 }
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
@@ -138,7 +138,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
 
         const auto level = parseNumber(fields[0], kDecimalSeparator);
         if (!level) {
-            return rowError(row, "level " + quoted(fields[0]) + " is not a number");
+            return rowError(row, "level " + inQuotes(fields[0]) + " is not a number");
         }
         if (*level != i) {
             return rowError(row, "level " + formatNumber(*level, kDecimalSeparator) +
@@ -148,7 +148,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
 
         const auto code = parseNumber(fields[1], kDecimalSeparator);
         if (!code) {
-            return rowError(row, "LevelCode " + quoted(fields[1]) + " is not a number");
+            return rowError(row, "LevelCode " + inQuotes(fields[1]) + " is not a number");
         }
         const auto levelCode = roundToInt16(*code);
         if (*code != std::floor(*code) || !levelCode) {
@@ -167,7 +167,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
         } else {
             experience = parseNumber(experienceField, kDecimalSeparator);
             if (!experience) {
-                return rowError(row, "experience " + quoted(fields[2]) + " is not a number");
+                return rowError(row, "experience " + inQuotes(fields[2]) + " is not a number");
             }
         }
 

@@ -117,6 +117,7 @@ private slots:
     void exportImportSameBytes_data();
     void exportImportSameBytes();
     void exportToStandardOutput();
+    void exportNeverReplacesItsSource();
     void importReplacesAnUnloadableFile();
     void importRefusesBadRows_data();
     void importRefusesBadRows();
@@ -634,6 +635,18 @@ void TestExpDatCli::exportToStandardOutput() {
     QCOMPARE(result.out, QString("level,LevelCode,experience\n1,1,1500\n2,2,99\n3,3,-3\n4,40,-3\n"
                                  "5,5,1E+15\n6,6,final\n"));
     QVERIFY(!QFile::exists(path("-")));
+}
+
+// An Exp.dat whose name ends in .csv, or reached through "..", is never replaced by its export.
+void TestExpDatCli::exportNeverReplacesItsSource() {
+    QVERIFY(QDir(dir_->path()).mkdir("sub"));
+    writeAll(path("Exp.csv"), workedExample("750"));
+    for (const QString& target : {QString("{dir}/Exp.csv"), QString("{dir}/sub/../Exp.csv")}) {
+        const CliRun result = run({"export", "{dir}/Exp.csv", "--csv", target});
+        QCOMPARE(result.code, cli::kExitUsage);
+        QVERIFY2(result.err.contains("would replace"), qPrintable(result.err));
+        QCOMPARE(readAll(path("Exp.csv")), workedExample("750"));
+    }
 }
 
 void TestExpDatCli::importReplacesAnUnloadableFile() {

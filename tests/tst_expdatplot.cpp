@@ -300,6 +300,9 @@ void TestExpDatPlot::refusals_data() {
     QTest::newRow("size without height")
         << QStringList{"plot", "{dir}/Exp.dat", "-o", "{dir}/c.png", "--size", "800"} << kExitUsage
         << "not \"800\"";
+    QTest::newRow("picture over its own Exp.dat")
+        << QStringList{"plot", "{dir}/table.png", "-o", "{dir}/./table.png"} << kExitUsage
+        << "the picture \"{dir}/./table.png\" would replace {dir}/table.png";
     QTest::newRow("file missing") << QStringList{"plot", "{dir}/None.dat", "-o", "{dir}/c.png"}
                                   << kExitFailed << "expdat plot: cannot read {dir}/None.dat";
     QTest::newRow("folder missing")
@@ -311,7 +314,9 @@ void TestExpDatPlot::refusals() {
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QFETCH(QString, message);
-    writeAll(path("Exp.dat"), toQt(testbytes::simpleFile(5)));
+    const QByteArray table = toQt(testbytes::simpleFile(5));
+    writeAll(path("Exp.dat"), table);
+    writeAll(path("table.png"), table); // an Exp.dat by another name
     for (QString& arg : args) {
         arg.replace("{dir}", dir_->path());
     }
@@ -319,6 +324,9 @@ void TestExpDatPlot::refusals() {
     QCOMPARE(result.code, code);
     QVERIFY2(result.err.contains(message.replace("{dir}", dir_->path())), qPrintable(result.err));
     QVERIFY(!QFile::exists(path("c.png")) && !QFile::exists(path("c.jpg")));
+    QFile tableFile(path("table.png"));
+    QVERIFY(tableFile.open(QIODevice::ReadOnly));
+    QCOMPARE(tableFile.readAll(), table);
 }
 
 // The installed program makes its own offscreen application: no display, no platform set.
