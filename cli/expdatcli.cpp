@@ -35,7 +35,7 @@ constexpr QSize kDefaultPlotSize(800, 500);
 constexpr QSize kMinPlotSize(200, 150);
 constexpr QSize kMaxPlotSize(8000, 8000);
 
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  // "--index"
     std::string_view alias; // "-o", or empty
     bool takesValue = false;
@@ -88,7 +88,7 @@ struct Command {
     std::string_view usage;
     std::string_view summary;
     std::string_view help;
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     Runner runner;
 };
 
@@ -100,7 +100,7 @@ bool looksLikeNumber(std::string_view text) {
 // flags, and "--" before operands that begin with "-". A negative number is
 // an operand.
 Result<CommandLine> parseCommandLine(std::span<const std::string> args,
-                                     std::span<const OptionSpec> specs) {
+                                     std::span<const OptionRule> rules) {
     CommandLine line;
     bool onlyOperands = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -119,14 +119,16 @@ Result<CommandLine> parseCommandLine(std::span<const std::string> args,
         }
         const auto equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) {
-            return s.name == name || (!s.alias.empty() && s.alias == name);
-        });
-        if (spec == specs.end()) {
+        const auto rule =
+            std::find_if(rules.begin(), rules.end(), [&](const OptionRule& candidate) {
+                return candidate.name == name ||
+                       (!candidate.alias.empty() && candidate.alias == name);
+            });
+        if (rule == rules.end()) {
             return Error{"unknown option " + arg};
         }
-        const std::string canonical(spec->name);
-        if (!spec->takesValue) {
+        const std::string canonical(rule->name);
+        if (!rule->takesValue) {
             if (equals != std::string::npos) {
                 return Error{"option " + canonical + " takes no value"};
             }
