@@ -45,3 +45,49 @@ package:
 		-DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
 	cmake --build $(PKG_BUILD_DIR)
 	cd $(PKG_BUILD_DIR) && cpack -G DEB
+
+# Evidence that the tool holds up, each in its own build folder: the whole
+# test suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang),
+# the libFuzzer targets (short runs for CI, long ones by hand), the
+# kill-during-save and full-disk trials, and the benchmarks.
+ASAN_BUILD_DIR ?= build-asan
+FUZZ_BUILD_DIR ?= build-fuzz
+SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+CLANG_PACKAGES = clang libclang-rt-14-dev
+FUZZ_TARGETS = fuzz_expdat fuzz_config fuzz_numbertext fuzz_editorboxes
+FUZZ_SECONDS ?= 25
+FUZZ_LONG_SECONDS ?= 1800
+KILL_TRIALS ?= 500
+
+.PHONY: asan-test fuzz-build fuzz fuzz-long kill-trials full-disk-trial
+
+asan-test:
+	@bash scripts/install-deps.sh $(CLANG_PACKAGES)
+	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$(SANITIZERS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$(SANITIZERS)"
+	cmake --build $(ASAN_BUILD_DIR)
+	cd $(ASAN_BUILD_DIR) && QT_QPA_PLATFORM=offscreen \
+		$(CURDIR)/fuzz/sanitized.sh ctest --output-on-failure
+
+fuzz-build:
+	@bash scripts/install-deps.sh $(CLANG_PACKAGES)
+	cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DLXE_BUILD_FUZZERS=ON \
+		-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $(SANITIZERS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$(SANITIZERS)"
+	cmake --build $(FUZZ_BUILD_DIR) --target $(FUZZ_TARGETS)
+
+# Each target for FUZZ_SECONDS; findings are saved in fuzz-out/.
+fuzz: fuzz-build
+	FUZZ_BUILD_DIR=$(FUZZ_BUILD_DIR) bash fuzz/run.sh $(FUZZ_SECONDS)
+
+fuzz-long: fuzz-build
+	FUZZ_BUILD_DIR=$(FUZZ_BUILD_DIR) bash fuzz/run.sh $(FUZZ_LONG_SECONDS)
+
+kill-trials: build
+	$(BUILD_DIR)/reliability/lxe_killsave --trials $(KILL_TRIALS)
+
+# Mounts a small tmpfs when run as root.
+full-disk-trial: build
+	bash reliability/fulldisk.sh $(BUILD_DIR)
