@@ -4,6 +4,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Lets the desktop match the window to its desktop entry (on Wayland too).
+    QGuiApplication::setDesktopFileName(QStringLiteral(LXE_APP_ID));
     lxe::app::Form1 window(QCoreApplication::applicationDirPath());
     window.Form_Load();
     window.show();
