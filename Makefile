@@ -91,3 +91,16 @@ kill-trials: build
 # Mounts a small tmpfs when run as root.
 full-disk-trial: build
 	bash reliability/fulldisk.sh $(BUILD_DIR)
+
+# The benchmarks in a Release build; the README's table comes from its output.
+BENCH_BUILD_DIR ?= build-bench
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+	--benchmark_min_time=0.2
+
+.PHONY: bench
+
+bench:
+	@bash scripts/install-deps.sh libbenchmark-dev
+	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLXE_BUILD_BENCH=ON
+	cmake --build $(BENCH_BUILD_DIR) --target lxe_bench
+	$(BENCH_BUILD_DIR)/bench/lxe_bench $(BENCH_FLAGS)

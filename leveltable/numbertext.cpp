@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 #include <system_error>
 
 namespace lxe {
@@ -57,8 +57,9 @@ std::optional<double> parseNumber(std::string_view text, char decimalSeparator) 
     }
     const std::string_view intDigits = takeDigits();
     std::string_view fracDigits;
+    std::size_t separatorPos = std::string_view::npos;
     if (pos < body.size() && body[pos] == decimalSeparator) {
-        ++pos;
+        separatorPos = pos++;
         fracDigits = takeDigits();
     }
     if (intDigits.empty() && fracDigits.empty()) {
@@ -82,21 +83,31 @@ std::optional<double> parseNumber(std::string_view text, char decimalSeparator) 
         return std::nullopt;
     }
 
-    // from_chars reads the C form only; rebuild the text with '.' and 'e'.
-    std::string normalized;
-    normalized.reserve(body.size() + 2);
-    if (negative) {
-        normalized += '-';
+    // Whole numbers of up to 15 digits, all that Save writes below 10^15, are
+    // exact in a double: add up their digits rather than call from_chars.
+    if (separatorPos == std::string_view::npos && exponentDigits.empty() &&
+        intDigits.size() <= 15) {
+        std::int64_t whole = 0;
+        for (char digit : intDigits) {
+            whole = whole * 10 + (digit - '0');
+        }
+        const auto magnitude = static_cast<double>(whole);
+        return negative ? -magnitude : magnitude;
     }
-    normalized += intDigits.empty() ? std::string_view("0") : intDigits;
-    if (!fracDigits.empty()) {
-        normalized += '.';
-        normalized += fracDigits;
+
+    // from_chars reads the C form, which the text already is unless its
+    // decimal separator is another character; only then is a copy made.
+    std::string rebuilt;
+    std::string_view cForm = body;
+    if (separatorPos != std::string_view::npos && decimalSeparator != '.') {
+        rebuilt.assign(body);
+        rebuilt[separatorPos] = '.';
+        cForm = rebuilt;
     }
-    long long exponent = 0;
-    if (!exponentDigits.empty()) {
-        normalized += exponentNegative ? "e-" : "e";
-        normalized += exponentDigits;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(cForm.data(), cForm.data() + cForm.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        long long exponent = 0;
         for (char digit : exponentDigits) {
             // Saturate: anything this large is out of range either way.
             exponent = std::min(exponent * 10 + (digit - '0'), 1'000'000'000LL);
@@ -104,20 +115,13 @@ std::optional<double> parseNumber(std::string_view text, char decimalSeparator) 
         if (exponentNegative) {
             exponent = -exponent;
         }
-    }
-
-    double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
-    if (error == std::errc::result_out_of_range) {
         const auto leading = leadingDigitExponent(intDigits, fracDigits, exponent);
         if (leading && *leading < 0) {
             return negative ? -0.0 : 0.0;
         }
         return std::nullopt;
     }
-    if (error != std::errc() || end != normalized.data() + normalized.size() ||
-        !std::isfinite(value)) {
+    if (error != std::errc() || end != cForm.data() + cForm.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
@@ -134,23 +138,18 @@ std::string formatNumber(double value, char decimalSeparator) {
         return "0"; // also for -0.0
     }
 
-    // 15 significant digits, correctly rounded: d.dddddddddddddde[+-]x
+    // 15 significant digits, correctly rounded: d.dddddddddddddde[+-]x. The
+    // few doubles above the largest 15-digit number below the largest double
+    // would round up past it, to a text that reads as no number: they are cut
+    // to that number instead.
+    constexpr double kLargest15Digits = 1.79769313486231e308;
+    const double shown =
+        std::fabs(value) > kLargest15Digits ? std::copysign(kLargest15Digits, value) : value;
     std::array<char, 64> buffer{};
-    auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::scientific, 14);
-    double readBack = 0.0;
-    if (std::from_chars(buffer.data(), written.ptr, readBack).ec ==
-        std::errc::result_out_of_range) {
-        // Near the largest double, rounding up to 15 digits passes it, and that
-        // text would read as no number: cut the 17-digit form after 15 digits.
-        written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                std::chars_format::scientific, 16);
-        char* const exponentStart = std::find(buffer.data(), written.ptr, 'e');
-        written.ptr = std::copy(exponentStart, written.ptr, exponentStart - 2);
-    }
-    // 64 bytes always hold a 17-digit scientific double
-    const std::string_view scientific(buffer.data(),
-                                      static_cast<std::size_t>(written.ptr - buffer.data()));
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), shown,
+                                            std::chars_format::scientific, 14);
+    (void)error; // 64 bytes always hold a 15-digit scientific double
+    const std::string_view scientific(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 
     const bool negative = scientific.front() == '-';
     const std::size_t ePos = scientific.find('e');
@@ -207,18 +206,16 @@ std::string formatInt16(std::int16_t value) {
 }
 
 std::optional<std::int16_t> roundToInt16(double value) {
-    if (!std::isfinite(value)) {
+    // -32768.5 rounds to the even -32768; 32767.5 to 32768, out of range.
+    // The comparisons are false for NaN.
+    if (!(value >= -32768.5 && value < 32767.5)) {
         return std::nullopt;
     }
     const double below = std::floor(value);
     const double fraction = value - below;
-    double rounded = below;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0)) {
-        rounded = below + 1.0;
-    }
-    if (rounded < std::numeric_limits<std::int16_t>::min() ||
-        rounded > std::numeric_limits<std::int16_t>::max()) {
-        return std::nullopt;
+    auto rounded = static_cast<int>(below);
+    if (fraction > 0.5 || (fraction == 0.5 && rounded % 2 != 0)) {
+        ++rounded;
     }
     return static_cast<std::int16_t>(rounded);
 }

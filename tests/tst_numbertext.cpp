@@ -167,6 +167,7 @@ void TestNumberText::roundToInt16_data() {
     QTest::newRow("highest") << 32767.0 << true << 32767;
     QTest::newRow("rounds into range") << 32767.4 << true << 32767;
     QTest::newRow("rounds out of range") << 32767.5 << false << 0;
+    QTest::newRow("lowest half rounds to even, in range") << -32768.5 << true << -32768;
     QTest::newRow("below range") << -32768.6 << false << 0;
     QTest::newRow("far out") << 1e10 << false << 0;
     QTest::newRow("nan") << std::nan("") << false << 0;
