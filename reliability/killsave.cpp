@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -137,6 +138,34 @@ std::optional<ChildEnd> runSave(const ScratchServer& server, int tableSeed,
     return end;
 }
 
+// The durations of the latest uninterrupted saves.
+class SaveTimes {
+public:
+    void add(Microseconds lifetime) {
+        latest_.push_back(lifetime);
+        if (latest_.size() > kKept) {
+            latest_.pop_front();
+        }
+        shortest_ = std::min(shortest_, lifetime);
+        longest_ = std::max(longest_, lifetime);
+    }
+    // A little more than the median of the latest ones.
+    Microseconds window() const {
+        std::vector<Microseconds> sorted(latest_.begin(), latest_.end());
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const Microseconds median = sorted[sorted.size() / 2];
+        return median + median / 10;
+    }
+    Microseconds shortest() const { return shortest_; }
+    Microseconds longest() const { return longest_; }
+
+private:
+    static constexpr std::size_t kKept = 15;
+    std::deque<Microseconds> latest_;
+    Microseconds shortest_ = Microseconds::max();
+    Microseconds longest_{0};
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,32 +192,37 @@ int main(int argc, char** argv) {
     const std::vector<KnownFile> known{first, second, staleBackup};
     bool oldIsFirst = true;
 
-    // How long an uninterrupted Save takes here: kills are spread over a
-    // little more than its median time, so they land in every step of it.
-    std::vector<Microseconds> lifetimes;
-    for (int i = 0; i < 9; ++i) {
+    // How long an uninterrupted Save takes here, from the latest of those run
+    // before the trials and after every tenth: kills are spread over a little
+    // more than their median, so they land in every step of a Save.
+    SaveTimes times;
+    const auto timeSave = [&] {
         const auto end = runSave(server, oldIsFirst ? 2 : 1, std::nullopt);
         if (!end || end->killed || end->exitCode != 0) {
+            return false;
+        }
+        times.add(end->lifetime);
+        oldIsFirst = !oldIsFirst;
+        return true;
+    };
+    for (int i = 0; i < 15; ++i) {
+        if (!timeSave()) {
             std::fprintf(stderr, "an uninterrupted Save failed in %s\n", server.script().c_str());
             return 1;
         }
-        lifetimes.push_back(end->lifetime);
-        oldIsFirst = !oldIsFirst;
     }
-    std::sort(lifetimes.begin(), lifetimes.end());
-    const Microseconds shortest = lifetimes.front();
-    const Microseconds longest = lifetimes.back();
-    const Microseconds median = lifetimes[lifetimes.size() / 2];
-    const Microseconds window = median + median / 10;
 
     std::mt19937_64 random(options->seed);
-    std::uniform_int_distribution<long long> delay(0, window.count());
     std::map<std::string, int> outcomes;
     int passed = 0;
     int failed = 0;
     int strays = 0;
 
     for (int trial = 1; trial <= options->trials; ++trial) {
+        if (trial % 10 == 0 && !timeSave()) {
+            std::fprintf(stderr, "an uninterrupted Save failed in %s\n", server.script().c_str());
+            return 1;
+        }
         const KnownFile& oldFile = oldIsFirst ? first : second;
         const KnownFile& newFile = oldIsFirst ? second : first;
         // Odd trials start without a backup, even ones with a stale one.
@@ -200,7 +234,9 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        const Microseconds killAfter{delay(random)};
+        const Microseconds window = times.window();
+        const Microseconds killAfter{
+            std::uniform_int_distribution<long long>(0, window.count())(random)};
         const auto end = runSave(server, oldIsFirst ? 2 : 1, killAfter);
         if (!end) {
             std::fprintf(stderr, "cannot start or reap the child process\n");
@@ -256,10 +292,10 @@ int main(int argc, char** argv) {
 
     std::printf("Kill-during-save trials in %s, seed %llu\n", server.script().c_str(),
                 static_cast<unsigned long long>(options->seed));
-    std::printf("  an uninterrupted Save of 250 levels took %.2f to %.2f ms (median %.2f ms);"
-                " kills at 0 to %.2f ms\n",
-                shortest.count() / 1000.0, longest.count() / 1000.0, median.count() / 1000.0,
-                window.count() / 1000.0);
+    std::printf("  an uninterrupted Save of 250 levels took %.2f to %.2f ms; the last kills came"
+                " within %.2f ms\n",
+                times.shortest().count() / 1000.0, times.longest().count() / 1000.0,
+                times.window().count() / 1000.0);
     for (const auto& [outcome, count] : outcomes) {
         std::printf("  %-46s %5d\n", outcome.c_str(), count);
     }
