@@ -145,8 +145,8 @@ BENCHMARK(ListFillShown250Uniform);
 
 // A click on the multiplying index's ">" or "<" with Level Max 250: the
 // spin rule, the 250 new lines, the list rebuilt, laid out and painted.
-void SpinClickRebuild250(benchmark::State& state) {
-    ShownList shown(ShownList::Kind::Editor);
+void spinClickRebuild(benchmark::State& state, ShownList::Kind kind) {
+    ShownList shown(kind);
     QListWidget& list = shown.list();
     std::string multiplier = "1";
     for (auto _ : state) {
@@ -161,6 +161,15 @@ void SpinClickRebuild250(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
 }
+
+void SpinClickRebuild250(benchmark::State& state) {
+    spinClickRebuild(state, ShownList::Kind::Editor);
+}
 BENCHMARK(SpinClickRebuild250);
+
+void SpinClickRebuild250Uniform(benchmark::State& state) {
+    spinClickRebuild(state, ShownList::Kind::EditorUniform);
+}
+BENCHMARK(SpinClickRebuild250Uniform);
 
 } // namespace

@@ -96,6 +96,8 @@ constexpr Pairing kPairings[] = {
      "the same with uniform item sizes set on the list / the bare list as above", "-"},
     {"SpinClickRebuild250", "ListFillShown250Floor",
      "list rebuild after a spin-button click / fixed strings, laid out and painted", "under 1 ms"},
+    {"SpinClickRebuild250Uniform", "ListFillShown250Floor",
+     "the same with uniform item sizes set on the list / the bare list as above", "under 1 ms"},
     {"Save250", "Save250NoFlush",
      "whole Save (no Reload) with the flushes / with fsync and fdatasync skipped", "-"},
 };
