@@ -15,14 +15,22 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 PicturePanel::PicturePanel(QWidget* parent)
     : QWidget(parent) {}
 
-void PicturePanel::setPicture(const QPixmap& picture) {
-    picture_ = picture;
+void PicturePanel::setPicture(const QString& fileName) {
+    fileName_ = fileName;
+    picture_ = QPixmap();
     update();
+}
+
+const QPixmap& PicturePanel::picture() const {
+    if (picture_.isNull() && !fileName_.isEmpty()) {
+        picture_.load(fileName_);
+    }
+    return picture_;
 }
 
 void PicturePanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
+    painter.drawPixmap(0, 0, picture());
 }
 
 } // namespace lxe::app

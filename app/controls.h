@@ -20,20 +20,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// A borderless container that paints a picture at its top-left corner.
+// A borderless container that paints a picture at its top-left corner. The
+// picture is read from its file when first needed, so a panel that starts
+// hidden costs nothing at start-up.
 class PicturePanel : public QWidget {
     Q_OBJECT
 
 public:
     explicit PicturePanel(QWidget* parent = nullptr);
-    void setPicture(const QPixmap& picture);
-    const QPixmap& picture() const { return picture_; }
+    void setPicture(const QString& fileName);
+    const QPixmap& picture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap picture_;
+    QString fileName_;
+    mutable QPixmap picture_;
 };
 
 } // namespace lxe::app

@@ -72,7 +72,7 @@ Form1::Form1(QString programFolder, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Norvane - Server Editor"));
     setFixedSize(kClientWidth, kClientHeight);
-    setPicture(QPixmap(QStringLiteral(":/backgrounds/window.jpg")));
+    setPicture(QStringLiteral(":/backgrounds/window.jpg"));
     setFont(designFont(8.25, false));
     createControls();
     createMenus();
@@ -116,12 +116,15 @@ void Form1::createControls() {
     Label5[1]->setText(QStringLiteral("Outils"));
 
     Picture1 = place(new PicturePanel(this), "Picture1", QRect(kPanelPosition, QSize(470, 335)), 0);
-    Picture1->setPicture(QPixmap(QStringLiteral(":/backgrounds/panel.jpg")));
+    Picture1->setPicture(QStringLiteral(":/backgrounds/panel.jpg"));
     Picture1->hide();
 
     List1 = place(new QListWidget(Picture1), "List1", QRect(71, 8, 217, 264), 6);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
+    // Every line is one line of text in one font: measuring one item for all
+    // makes a 250-line rebuild about ten times faster.
+    List1->setUniformItemSizes(true);
     connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
         if (selectedListItem() >= 0) {
             List1_Click();
