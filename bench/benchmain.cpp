@@ -100,6 +100,15 @@ constexpr Pairing kPairings[] = {
      "the same with uniform item sizes set on the list / the bare list as above", "under 1 ms"},
     {"Save250", "Save250NoFlush",
      "whole Save (no Reload) with the flushes / with fsync and fdatasync skipped", "-"},
+    {"Reload250", "Decode250",
+     "whole Reload through the window (read, decode, list, paint) / decoding alone", "under 1 ms"},
+    {"SpinClickWindow250", "ListFillShown250Floor",
+     "spin-button click through the window / fixed strings, laid out and painted", "under 1 ms"},
+    {"StartupEditor", "StartupBare",
+     "start of the program until its window is shown / a bare Qt window of the same size",
+     "within 1.1x"},
+    {"StartupEditor", "StartupBareText",
+     "the same / a bare window of the same size with one label (fonts set up)", "-"},
 };
 
 void printRatios(const CollectingReporter& reporter) {
@@ -124,6 +133,10 @@ void printRatios(const CollectingReporter& reporter) {
 
 } // namespace
 
+namespace lxe::bench {
+void printWindowMemory();
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -137,5 +150,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printRatios(reporter);
+    lxe::bench::printWindowMemory();
     return reporter.errors() == 0 ? 0 : 1;
 }
