@@ -1,14 +1,15 @@
 #include "curvechart.h"
 
+#include "expdatfile.h"
 #include "levelrows.h"
 #include "numbertext.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QString>
 #include <QSvgGenerator>
 #include <algorithm>
@@ -319,10 +320,9 @@ Result<void> writeCurve(const Curve& curve, const QSize& size, const std::string
         return Error{"cannot write " + path + ": the name must end in .png or .svg"};
     }
 
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return Error{"cannot write " + path + ": " + file.errorString().toStdString()};
-    }
+    QByteArray encoded;
+    QBuffer file(&encoded);
+    file.open(QIODevice::WriteOnly);
     if (svg) {
         QSvgGenerator generator;
         generator.setOutputDevice(&file);
@@ -340,14 +340,10 @@ Result<void> writeCurve(const Curve& curve, const QSize& size, const std::string
             drawCurve(painter, size, curve);
         }
         if (!image.save(&file, "PNG")) {
-            file.cancelWriting();
             return Error{"cannot write " + path + ": the PNG could not be encoded"};
         }
     }
-    if (!file.commit()) {
-        return Error{"cannot write " + path + ": " + file.errorString().toStdString()};
-    }
-    return {};
+    return expdat::writeFileAtomically(path, encoded);
 }
 
 } // namespace lxe::cli

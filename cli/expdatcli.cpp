@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QSize>
 #include <QString>
 #include <array>
@@ -234,13 +233,7 @@ Result<void> writeText(const std::string& path, const std::string& text, std::os
         out << text;
         return {};
     }
-    QSaveFile file(QString::fromStdString(path));
-    const auto size = static_cast<qint64>(text.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size ||
-        !file.commit()) {
-        return Error{"cannot write " + path + ": " + file.errorString().toStdString()};
-    }
-    return {};
+    return expdat::writeFileAtomically(path, text);
 }
 
 QtMessageHandler previousMessageHandler = nullptr;

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <cstdio>
 
@@ -31,8 +30,7 @@ lxe::LevelTable demoTable() {
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return lxe::expdat::writeFileAtomically(path.toStdString(), bytes).ok();
 }
 
 } // namespace

@@ -55,8 +55,26 @@ Result<void> writeAndSync(QSaveFile& file, const std::string& path, std::span<co
     return {};
 }
 
-// Writes bytes to path through a temporary file that is renamed over it on commit.
-Result<void> replaceAtomically(const std::string& path, std::span<const char> bytes) {
+} // namespace
+
+std::string hostPath(std::string_view backslashPath) {
+    std::string path(backslashPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string expDatPath(std::string_view serverPath) {
+    std::string path(serverPath);
+    path += kScriptFolder;
+    path += kExpDatName;
+    return hostPath(path);
+}
+
+std::string backupPath(std::string_view serverPath) {
+    return expDatPath(serverPath) + std::string(kBackupSuffix);
+}
+
+Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes) {
     QSaveFile file(toQString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         return Error{"cannot write " + path + ": " + reason(file)};
@@ -75,25 +93,6 @@ Result<void> replaceAtomically(const std::string& path, std::span<const char> by
         ::close(fd);
     }
     return {};
-}
-
-} // namespace
-
-std::string hostPath(std::string_view backslashPath) {
-    std::string path(backslashPath);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
-std::string expDatPath(std::string_view serverPath) {
-    std::string path(serverPath);
-    path += kScriptFolder;
-    path += kExpDatName;
-    return hostPath(path);
-}
-
-std::string backupPath(std::string_view serverPath) {
-    return expDatPath(serverPath) + std::string(kBackupSuffix);
 }
 
 Result<Bytes> readFile(const std::string& path) {
@@ -126,13 +125,13 @@ Result<void> saveWithBackup(const std::string& path, const std::string& backup,
     if (!original) {
         return Error{"cannot back up " + path + " to " + backup + ": " + original.error().message};
     }
-    if (auto copied = replaceAtomically(backup, original.value()); !copied) {
+    if (auto copied = writeFileAtomically(backup, original.value()); !copied) {
         return Error{"cannot back up " + path + ": " + copied.error().message};
     }
     if (hooks.afterBackup) {
         hooks.afterBackup();
     }
-    return replaceAtomically(path, bytes);
+    return writeFileAtomically(path, bytes);
 }
 
 } // namespace lxe::expdat

@@ -26,6 +26,10 @@ Result<Bytes> readFile(const std::string& path);
 // readFile, then decodeFile; errors name the path.
 Result<LoadedTable> loadFile(const std::string& path, char decimalSeparator);
 
+// Writes bytes to path through a temporary file in the same folder, flushed to
+// disk and renamed over it: path holds either its old bytes or all the new ones.
+Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes);
+
 struct SaveHooks {
     // Runs once the backup is complete and before the file is replaced.
     std::function<void()> afterBackup;
