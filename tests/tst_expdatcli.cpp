@@ -2,6 +2,7 @@
 #include "expdatfile.h"
 #include "leveleditor.h"
 #include "testbytes.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,25 +14,11 @@
 using namespace lxe;
 using testbytes::Bytes;
 
+using testfiles::readAll;
+using testfiles::toQt;
+using testfiles::writeAll;
+
 namespace {
-
-QByteArray toQt(const Bytes& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "<missing>";
-    }
-    return file.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // An experience column as Save writes it: the text, 56 NULs, blanks up to 64 bytes.
 Bytes savedExperience(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "expdatfile.h"
 #include "testbytes.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,27 +16,9 @@
 using namespace lxe;
 using namespace lxe::expdat;
 
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "<missing>";
-    }
-    return file.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray toQt(const Bytes& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-} // namespace
+using testfiles::readAll;
+using testfiles::toQt;
+using testfiles::writeAll;
 
 class TestExpDatFile : public QObject {
     Q_OBJECT

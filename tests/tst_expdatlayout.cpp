@@ -1,5 +1,6 @@
 #include "expdatlayout.h"
 #include "testbytes.h"
+#include "testfiles.h"
 
 #include <QTest>
 
@@ -7,15 +8,9 @@ using namespace lxe;
 using namespace lxe::expdat;
 using namespace testbytes;
 
+using testfiles::toQt;
+
 namespace {
-
-QByteArray toQt(const Bytes& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QByteArray toQt(std::span<const char> bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // A table as a load of simpleFile would give, but with chosen experience values.
 LevelTable tableWithLevels(int levelMax, double xpPerLevel) {

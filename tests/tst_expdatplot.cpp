@@ -1,6 +1,7 @@
 #include "curvechart.h"
 #include "expdatcli.h"
 #include "testbytes.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -15,17 +16,11 @@
 using namespace lxe;
 using namespace lxe::cli;
 
+using testfiles::readAll;
+using testfiles::toQt;
+using testfiles::writeAll;
+
 namespace {
-
-QByteArray toQt(const testbytes::Bytes& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Levels 1 to levelMax - 1 with the given experience texts, the final level after them.
 QByteArray fileWithExperience(const std::vector<std::string>& experience) {

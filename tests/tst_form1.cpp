@@ -1,5 +1,6 @@
 #include "form1.h"
 #include "testbytes.h"
+#include "testfiles.h"
 #include "version.h"
 
 #include <QAction>
@@ -18,6 +19,10 @@
 using namespace lxe;
 using lxe::app::Form1;
 
+using testfiles::readAll;
+using testfiles::toQt;
+using testfiles::writeAll;
+
 namespace {
 
 const QString kFrenchWarning =
@@ -25,21 +30,6 @@ const QString kFrenchWarning =
     "taux d'xp et faite une sauvegarde...";
 const QString kEnglishWarning = "Always use the original file (Exp.dat) before modifying the rate "
                                 "of xp and made a safeguard...";
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray toQt(const expdat::Bytes& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 QStringList listLines(const QListWidget* list) {
     QStringList lines;
