@@ -72,4 +72,54 @@ inline Bytes simpleFile(int levelMax) {
     return rawFile(static_cast<std::uint32_t>(levelMax + 1), records);
 }
 
+// Columns as Save writes them: the text, then NULs, then cut after byte 64 or
+// filled with blanks up to it.
+inline Bytes savedColumn(std::string_view s, std::size_t nuls) {
+    Bytes c = concat({text(s), repeat('\0', nuls)});
+    c.resize(64, ' ');
+    return c;
+}
+
+// A LevelCode column: the text and 62 NULs.
+inline Bytes savedLevelCode(std::string_view s) {
+    return savedColumn(s, 62);
+}
+
+// An experience column: the text and 56 NULs.
+inline Bytes savedExperience(std::string_view s) {
+    return savedColumn(s, 56);
+}
+
+// The constant "0" with 63 NULs, in record 0 and the final record's experience columns.
+inline Bytes constantZero() {
+    return savedColumn("0", 63);
+}
+
+struct SavedLevel {
+    std::string levelCode;
+    std::string experience; // as written, already divided by the index
+};
+
+// The file Save writes: levels 1 to levelMax - 1 as given, then the final level
+// (index levelMax = levels.size() + 1) with its LevelCode and the constant 0.
+inline Bytes savedFile(const std::vector<SavedLevel>& levels, std::string_view finalLevelCode) {
+    const auto finalLevel = static_cast<std::uint32_t>(levels.size() + 1);
+    Bytes file = concat({uint32le(finalLevel + 1), uint32le(5), uint32le(260), uint32le(0),
+                         constantZero(), constantZero(), constantZero(), constantZero()});
+    std::uint32_t index = 1;
+    for (const SavedLevel& level : levels) {
+        const Bytes experience = savedExperience(level.experience);
+        file = concat({file, uint32le(index++), savedLevelCode(level.levelCode), experience,
+                       experience, experience});
+    }
+    return concat({file, uint32le(finalLevel), savedLevelCode(finalLevelCode), constantZero(),
+                   constantZero(), constantZero()});
+}
+
+// The two-level example: what Save writes with LevelMax 2 when level 1
+// (LevelCode 1) carries `experience` after the division; 792 bytes.
+inline Bytes twoLevelFile(std::string_view experience) {
+    return savedFile({{"1", std::string(experience)}}, "2");
+}
+
 } // namespace testbytes

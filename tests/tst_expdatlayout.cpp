@@ -36,6 +36,8 @@ private slots:
     void columnText();
     void roundTrip_data();
     void roundTrip();
+    void finalLevelCodeComesFromTheTable_data();
+    void finalLevelCodeComesFromTheTable();
     void encodeDividesAndRoundsDown_data();
     void encodeDividesAndRoundsDown();
     void encodeRefuses_data();
@@ -57,28 +59,7 @@ void TestExpDatLayout::workedExample() {
     const auto encoded = encodeFile(table, 2, 2, '.');
     QVERIFY(encoded.ok());
 
-    const Bytes zero = concat({text("0"), repeat('\0', 63)});
-    const Bytes xp750 = concat({text("750"), repeat('\0', 56), repeat(' ', 5)});
-    const Bytes expected = concat({
-        {0x03, 0, 0, 0},
-        {0x05, 0, 0, 0},
-        {0x04, 0x01, 0, 0}, // header
-        {0, 0, 0, 0},
-        zero,
-        zero,
-        zero,
-        zero, // record 0
-        {0x01, 0, 0, 0},
-        concat({text("1"), repeat('\0', 62), text(" ")}), // record 1
-        xp750,
-        xp750,
-        xp750,
-        {0x02, 0, 0, 0},
-        concat({text("2"), repeat('\0', 62), text(" ")}), // record 2
-        zero,
-        zero,
-        zero,
-    });
+    const Bytes expected = twoLevelFile("750");
     QCOMPARE(expected.size(), std::size_t(792));
     QCOMPARE(toQt(encoded.value()), toQt(expected));
 }
@@ -174,6 +155,43 @@ void TestExpDatLayout::roundTrip() {
     const auto again = encodeFile(loaded.table, levelMax, 1, '.');
     QVERIFY(again.ok());
     QCOMPARE(toQt(again.value()), toQt(bytes));
+}
+
+void TestExpDatLayout::finalLevelCodeComesFromTheTable_data() {
+    QTest::addColumn<int>("levelMax");
+    QTest::addColumn<int>("levelCode");
+    QTest::newRow("LevelMax 1") << 1 << 777;
+    QTest::newRow("LevelMax 2") << 2 << 777;
+    QTest::newRow("LevelMax 50, negative") << 50 << -12;
+    QTest::newRow("LevelMax 250, largest") << 250 << 32767;
+}
+
+// The final record's LevelCode column holds the table's LevelCode, whatever its index.
+void TestExpDatLayout::finalLevelCodeComesFromTheTable() {
+    QFETCH(int, levelMax);
+    QFETCH(int, levelCode);
+
+    LevelTable table = tableWithLevels(levelMax, 1000.0);
+    table[levelMax].LevelCode = static_cast<std::int16_t>(levelCode);
+    const auto encoded = encodeFile(table, levelMax, 1, '.');
+    QVERIFY(encoded.ok());
+    const Bytes& bytes = encoded.value();
+    QCOMPARE(bytes.size(), recordOffset(static_cast<std::size_t>(levelMax) + 1));
+
+    // The final record: its index, the table's LevelCode, then the constant 0 three times.
+    const auto finalRecord =
+        std::span(bytes).subspan(recordOffset(static_cast<std::size_t>(levelMax)), 260);
+    QCOMPARE(toQt(finalRecord.subspan(4, 64)), toQt(savedLevelCode(std::to_string(levelCode))));
+    QCOMPARE(toQt(finalRecord),
+             toQt(concat({uint32le(static_cast<std::uint32_t>(levelMax)),
+                          savedLevelCode(std::to_string(levelCode)), constantZero(),
+                          constantZero(), constantZero()})));
+    // The record before it keeps its own LevelCode.
+    if (levelMax >= 2) {
+        const auto before = std::span(bytes).subspan(
+            recordOffset(static_cast<std::size_t>(levelMax - 1)) + 4, 64);
+        QCOMPARE(toQt(before), toQt(savedLevelCode(std::to_string(levelMax - 1))));
+    }
 }
 
 void TestExpDatLayout::encodeDividesAndRoundsDown_data() {

@@ -1,4 +1,6 @@
 #include "leveleditor.h"
+#include "testbytes.h"
+#include "testfiles.h"
 
 #include <QTest>
 
@@ -230,31 +232,40 @@ void TestLevelEditor::saveBytesReadsTheBoxes_data() {
     QTest::addColumn<QString>("levelMax");
     QTest::addColumn<QString>("multiplier");
     QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("expected"); // the whole file, laid out by hand
+
+    using testbytes::savedFile;
+    const auto q = [](const testbytes::Bytes& b) { return testfiles::toQt(b); };
     QTest::newRow("LevelMax 1 never reads the index") << "1"
-                                                      << "nonsense" << 532;
+                                                      << "nonsense" << 532 << q(savedFile({}, "1"));
     QTest::newRow("LevelMax 2") << "2"
-                                << "2" << 792;
+                                << "2" << 792 << q(testbytes::twoLevelFile("125"));
+    QTest::newRow("LevelMax 4, index 1 drops fractions")
+        << "4"
+        << "1" << 1312 << q(savedFile({{"1", "250"}, {"2", "99"}, {"3", "-3"}}, "4"));
     QTest::newRow("LevelMax no number") << "x"
-                                        << "1" << -1;
+                                        << "1" << -1 << QByteArray();
     QTest::newRow("LevelMax fraction") << "2.5"
-                                       << "1" << -1;
+                                       << "1" << -1 << QByteArray();
     QTest::newRow("LevelMax 251") << "251"
-                                  << "1" << -1;
+                                  << "1" << -1 << QByteArray();
     QTest::newRow("index no number") << "2"
-                                     << "" << -1;
+                                     << "" << -1 << QByteArray();
     QTest::newRow("index 0") << "2"
-                             << "0" << -1;
+                             << "0" << -1 << QByteArray();
 }
 
 void TestLevelEditor::saveBytesReadsTheBoxes() {
     QFETCH(QString, levelMax);
     QFETCH(QString, multiplier);
     QFETCH(int, size);
+    QFETCH(QByteArray, expected);
     const auto bytes =
         saveBytes(sampleTable(), levelMax.toStdString(), multiplier.toStdString(), '.');
     QCOMPARE(bytes.ok(), size >= 0);
     if (size >= 0) {
         QCOMPARE(int(bytes.value().size()), size);
+        QCOMPARE(testfiles::toQt(bytes.value()), expected);
     } else {
         QVERIFY(!bytes.error().message.empty());
     }
