@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package and proves what can be proved without a person:
-# its files and Depends, that it installs with apt-get, that both programs
-# start from /usr/bin, that the desktop entry and the AppStream metainfo
-# validate, and that it uninstalls. Installs for real, so it runs as root (or
-# with sudo) on a machine where that is fine, such as CI's.
+# its files and Depends, that lintian finds no error or warning in it, that
+# its changelog's latest entry is this version, that it installs with
+# apt-get, that both programs start from /usr/bin, that the desktop entry and
+# the AppStream metainfo validate, and that it uninstalls. Installs for
+# real, so it runs as root (or with sudo) on a machine where that is fine,
+# such as CI's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,7 @@ fail() {
     exit 1
 }
 
-bash scripts/install-deps.sh desktop-file-utils appstream
+bash scripts/install-deps.sh desktop-file-utils appstream lintian
 make package
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-pkg/CMakeCache.txt)
@@ -28,11 +30,13 @@ app_id=io.github.lxe.LevelXpEditor
 expected=(
     ./usr/bin/level-xp-editor
     ./usr/bin/expdat
-    ./usr/share/man/man1/expdat.1
+    ./usr/share/man/man1/expdat.1.gz
+    ./usr/share/man/man1/level-xp-editor.1.gz
     "./usr/share/applications/$app_id.desktop"
     "./usr/share/metainfo/$app_id.metainfo.xml"
     ./usr/share/icons/hicolor/scalable/apps/level-xp-editor.svg
     ./usr/share/doc/level-xp-editor/copyright
+    ./usr/share/doc/level-xp-editor/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/level-xp-editor.png")
@@ -49,10 +53,17 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins;
     grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done
 
+# Debian's policy checks; info tags are shown but do not fail the run.
+lintian --fail-on error,warning --display-info "$deb"
+echo "lintian: no errors or warnings"
+
 # The unpacked package as a tree: the metainfo must find its desktop entry.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dpkg-deb -x "$deb" "$scratch/root"
+changelog_head=$(zcat "$scratch/root/usr/share/doc/level-xp-editor/changelog.gz" | sed -n 1p)
+grep -qF "level-xp-editor ($version) " <<<"$changelog_head" ||
+    fail "the changelog's latest entry is not $version: $changelog_head"
 appstreamcli validate-tree --no-net --strict "$scratch/root"
 
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --reinstall "./$deb"
