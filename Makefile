@@ -104,3 +104,21 @@ bench:
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLXE_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD_DIR) --target lxe_bench
 	$(BENCH_BUILD_DIR)/bench/lxe_bench $(BENCH_FLAGS)
+
+# clang-format over the C++ files git tracks (*.cpp, *.h) with the repository's
+# .clang-format: format-check changes nothing and fails on any difference,
+# format rewrites the files in place.
+CLANG_FORMAT ?= clang-format
+FORMAT_FILES = git ls-files -z -- '*.cpp' '*.h'
+
+.PHONY: format-check format
+
+format-check:
+	@bash scripts/install-deps.sh clang-format
+	@git rev-parse --git-dir >/dev/null
+	$(FORMAT_FILES) | xargs -0 -r $(CLANG_FORMAT) --style=file --dry-run --Werror
+
+format:
+	@bash scripts/install-deps.sh clang-format
+	@git rev-parse --git-dir >/dev/null
+	$(FORMAT_FILES) | xargs -0 -r $(CLANG_FORMAT) --style=file -i
