@@ -3,14 +3,11 @@
 #include "configlocation.h"
 #include "configreader.h"
 #include "expdatfile.h"
-#include "leveleditor.h"
 #include "version.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QEventLoop>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -68,7 +65,7 @@ Widget* place(Widget* widget, const char* name, QRect geometry, int tabIndex) {
 Form1::Form1(QString programFolder, QWidget* parent)
     : PicturePanel(parent)
     , programFolder_(std::move(programFolder))
-    , decimalSeparator_(localeDecimalSeparator()) {
+    , session_(localeDecimalSeparator()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Norvane - Server Editor"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -219,6 +216,22 @@ void Form1::createMenus() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (saving_) {
+        // Input that arrives while a Save runs is dropped, never replayed after it.
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            break;
+        }
+    }
     if (watched == Text3 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -237,28 +250,23 @@ void Form1::Form_Load() {
 }
 
 void Form1::readConfiguration() {
-    const auto candidates = config::configFileCandidates(
+    const config::Configuration found = config::loadConfiguration(
         toStd(programFolder_), qEnvironmentVariable("XDG_CONFIG_HOME").toStdString(),
         qEnvironmentVariable("HOME").toStdString());
-    QStringList tried;
-    for (const std::string& candidate : candidates) {
-        tried << fromStd(candidate);
-    }
-    const auto found = std::find_if(tried.cbegin(), tried.cend(),
-                                    [](const QString& path) { return QFile::exists(path); });
-    const QString path = found != tried.cend() ? *found : tried.first();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString path = fromStd(found.path);
+    if (found.readError) {
+        QStringList tried;
+        for (const std::string& candidate : found.candidates) {
+            tried << fromStd(candidate);
+        }
         report(tr("The configuration file config.cfg could not be read (%1: %2). The editor "
                   "starts without a server path, looking for Script/Exp.dat under the current "
                   "folder.\nLooked in: %3")
-                   .arg(path, file.errorString(), tried.join(QStringLiteral(", "))));
+                   .arg(path, fromStd(reasonOf(*found.readError)),
+                        tried.join(QStringLiteral(", "))));
         return;
     }
-    const QByteArray text = file.readAll();
-    const config::ReadResult result = config::readConfig(
-        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    for (const config::Action& action : result.actions) {
+    for (const config::Action& action : found.result.actions) {
         if (const auto* setPath = std::get_if<config::SetServerPath>(&action)) {
             ServerPath = setPath->path;
         } else if (std::get<config::ApplyLanguage>(action).language == config::Language::English) {
@@ -267,9 +275,9 @@ void Form1::readConfiguration() {
             LngFr_Click();
         }
     }
-    if (!result.warnings.empty()) {
+    if (!found.result.warnings.empty()) {
         QStringList lines;
-        for (const std::string& warning : result.warnings) {
+        for (const std::string& warning : found.result.warnings) {
             lines << fromStd(warning);
         }
         report(tr("Some lines of %1 were ignored:\n%2").arg(path, lines.join(QLatin1Char('\n'))));
@@ -312,58 +320,63 @@ void Form1::LngEnu_Click() {
     applyLanguage(englishTexts());
 }
 
-void Form1::Command3_Click() {
-    const std::string path = expdat::expDatPath(ServerPath);
-    auto loaded = expdat::loadFile(path, decimalSeparator_);
-    if (!loaded) {
-        // A file that cannot be loaded changes nothing: table, boxes, list and panel stay.
-        report(fromStd(loaded.error().message));
-        return;
+std::optional<LevelTable> Form1::levelTable() const {
+    if (!session_.hasTable()) {
+        return std::nullopt;
     }
-    LevelTable_ = loaded.value().table;
+    return session_.table();
+}
+
+void Form1::copyBoxesToSession() {
+    session_.levelMaxText = toStd(Text1->text());
+    session_.multiplierText = toStd(Text2->text());
+    session_.experienceText = toStd(Text3->text());
+}
+
+void Form1::showSession(const editor::ListLines& lines) {
     Picture1->setVisible(true);
     Picture1->move(kPanelPosition);
     Picture1->raise();
-    Text1->setText(QString::number(loaded.value().levelMax));
-    Text2->setText(QStringLiteral("1"));
-    DisplayLevel();
+    Text1->setText(fromStd(session_.levelMaxText));
+    Text2->setText(fromStd(session_.multiplierText));
+    showListLines(lines);
+    // No number box keeps the keyboard focus, so a stray key cannot change one unseen.
+    List1->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::Command3_Click() {
+    const auto lines = session_.reload(expdat::expDatPath(ServerPath));
+    if (!lines) {
+        // A file that cannot be loaded changes nothing: table, boxes, list and panel stay.
+        report(fromStd(lines.error().message));
+        return;
+    }
+    showSession(lines.value());
 }
 
 void Form1::Command4_Click() {
-    if (!LevelTable_) {
+    if (!session_.hasTable() || saving_) {
         return;
     }
-    const auto bytes = editor::saveBytes(*LevelTable_, toStd(Text1->text()), toStd(Text2->text()),
-                                         decimalSeparator_);
-    if (!bytes) {
-        report(tr("Nothing was saved: %1").arg(fromStd(bytes.error().message)));
-        return;
-    }
-    expdat::SaveHooks hooks;
-    // Let the window repaint once the backup is made; clicks and keys wait until the save ends.
-    hooks.afterBackup = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-    const auto saved = expdat::saveWithBackup(expdat::expDatPath(ServerPath),
-                                              expdat::backupPath(ServerPath), bytes.value(), hooks);
+    copyBoxesToSession();
+    saving_ = true;
+    qApp->installEventFilter(this);
+    editor::SaveOptions options;
+    // The window repaints once the backup is made; clicks and keys that arrive meanwhile
+    // reach the filter above and are dropped.
+    options.afterBackup = [] { QCoreApplication::processEvents(); };
+    const auto saved = session_.save(options);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(this);
+    saving_ = false;
     if (!saved) {
         report(tr("Nothing was saved: %1").arg(fromStd(saved.error().message)));
         return;
     }
-    Command3_Click();
+    showSession(saved.value().lines);
 }
 
-std::optional<std::vector<std::string>> Form1::listLinesFor(const LevelTable& table,
-                                                            const QString& levelMaxText,
-                                                            const QString& multiplierText) {
-    auto lines = editor::levelListLines(table, toStd(levelMaxText), toStd(multiplierText),
-                                        decimalSeparator_);
-    if (!lines) {
-        report(tr("The level list cannot be shown: %1").arg(fromStd(lines.error().message)));
-        return std::nullopt;
-    }
-    return std::move(lines).value();
-}
-
-void Form1::showListLines(const std::vector<std::string>& lines) {
+void Form1::showListLines(const editor::ListLines& lines) {
     // Rebuilding is no selection by the operator: List1_Click must not run.
     const QSignalBlocker blocker(List1);
     List1->clear();
@@ -376,40 +389,32 @@ void Form1::showListLines(const std::vector<std::string>& lines) {
 }
 
 bool Form1::DisplayLevel() {
-    if (!LevelTable_) {
+    if (!session_.hasTable()) {
         return false;
     }
-    const auto lines = listLinesFor(*LevelTable_, Text1->text(), Text2->text());
+    copyBoxesToSession();
+    const auto lines = session_.lines();
     if (!lines) {
+        report(fromStd(lines.error().message));
         return false;
     }
-    showListLines(*lines);
+    showListLines(lines.value());
     return true;
 }
 
 void Form1::Command2_Click(std::int16_t index) {
-    const auto box = editor::spinBoxOf(index);
-    if (!box || !LevelTable_) {
+    copyBoxesToSession();
+    const auto stepped = session_.spin(index);
+    if (!stepped) {
+        report(fromStd(stepped.error().message));
         return;
     }
-    QLineEdit* target = *box == editor::SpinBox::LevelMax ? Text1 : Text2;
-    const auto step = editor::spinStep(index, toStd(target->text()), decimalSeparator_);
-    if (!step) {
-        report(fromStd(step.error().message));
+    if (!stepped.value()) {
         return;
     }
-    if (!step.value().newText) {
-        return;
-    }
-    const QString newText = fromStd(*step.value().newText);
-    // The new value must give a list before it is taken; otherwise nothing changes.
-    const auto lines = listLinesFor(*LevelTable_, target == Text1 ? newText : Text1->text(),
-                                    target == Text2 ? newText : Text2->text());
-    if (!lines) {
-        return;
-    }
-    target->setText(newText);
-    showListLines(*lines);
+    Text1->setText(fromStd(session_.levelMaxText));
+    Text2->setText(fromStd(session_.multiplierText));
+    showListLines(*stepped.value());
 }
 
 int Form1::selectedListItem() const {
@@ -418,30 +423,23 @@ int Form1::selectedListItem() const {
 }
 
 void Form1::List1_Click() {
-    if (!LevelTable_) {
+    if (!session_.hasTable()) {
         return;
     }
-    Text3->setText(fromStd(
-        editor::experienceOfSelection(*LevelTable_, selectedListItem(), decimalSeparator_)));
+    Text3->setText(fromStd(session_.select(selectedListItem())));
 }
 
 void Form1::Text3_KeyPress(std::int16_t keyAscii) {
-    if (keyAscii != kEnterKey || !LevelTable_) {
+    if (keyAscii != kEnterKey || !session_.hasTable()) {
         return;
     }
-    LevelTable edited = *LevelTable_;
-    const auto stored = editor::storeExperience(edited, selectedListItem(), toStd(Text3->text()),
-                                                decimalSeparator_);
-    if (!stored) {
-        report(fromStd(stored.error().message));
-        return;
-    }
-    const auto lines = listLinesFor(edited, Text1->text(), Text2->text());
+    copyBoxesToSession();
+    const auto lines = session_.store(selectedListItem());
     if (!lines) {
+        report(fromStd(lines.error().message));
         return;
     }
-    LevelTable_ = edited;
-    showListLines(*lines);
+    showListLines(lines.value());
 }
 
 } // namespace lxe::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls.h"
+#include "editsession.h"
 #include "languagetexts.h"
 #include "leveltable.h"
 
@@ -52,8 +53,9 @@ public:
     bool DisplayLevel();
 
     const std::string& serverPath() const { return ServerPath; }
-    const std::optional<LevelTable>& levelTable() const { return LevelTable_; }
-    char decimalSeparator() const { return decimalSeparator_; }
+    // Absent until the first Reload.
+    std::optional<LevelTable> levelTable() const;
+    char decimalSeparator() const { return session_.decimalSeparator(); }
 
     // Controls directly on the window.
     std::array<ClickableLabel*, 2> Label5{};
@@ -88,19 +90,20 @@ private:
     void applyLanguage(const LanguageTexts& texts);
     void readConfiguration();
     void report(const QString& message);
-    std::optional<std::vector<std::string>> listLinesFor(const LevelTable& table,
-                                                         const QString& levelMaxText,
-                                                         const QString& multiplierText);
-    void showListLines(const std::vector<std::string>& lines);
+    // The boxes' texts into the session, and the session's texts back.
+    void copyBoxesToSession();
+    void showSession(const editor::ListLines& lines);
+    void showListLines(const editor::ListLines& lines);
     int selectedListItem() const;
 
     QString programFolder_;
     Reporter reporter_;
-    char decimalSeparator_ = '.';
 
     std::string ServerPath;
-    // Absent until the first Reload.
-    std::optional<LevelTable> LevelTable_;
+    // The level table and what it was loaded from; no table until the first Reload.
+    editor::EditSession session_;
+    // Set while a Save runs: clicks and keys that arrive then are dropped.
+    bool saving_ = false;
 };
 
 } // namespace lxe::app

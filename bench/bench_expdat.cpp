@@ -3,6 +3,7 @@
 // flush to disk.
 
 #include "benchdata.h"
+#include "editsession.h"
 #include "expdatfile.h"
 #include "flushswitch.h"
 
@@ -93,9 +94,21 @@ void runSave(benchmark::State& state, bool flushToDisk) {
     std::ofstream(file, std::ios::binary)
         .write(first.data(), static_cast<std::streamsize>(first.size()));
     bench::FlushSwitch flushes(flushToDisk);
+    // Two tables in turn, as a save of the bytes a file already holds writes nothing.
+    std::array<LoadedTable, 2> tables{};
+    for (auto& table : tables) {
+        table.table = bench::table250();
+        table.levelMax = 250;
+    }
+    tables[1].table[1].Xp += 1.0;
+    std::size_t turn = 0;
     for (auto _ : state) {
-        const auto bytes = editor::saveBytes(bench::table250(), "250", "1", '.');
-        const auto saved = saveWithBackup(file, script + "Exp.dat.sav", bytes.value());
+        editor::EditSession session('.');
+        if (const auto adopted = session.adopt(file, tables[turn++ % 2]); !adopted) {
+            state.SkipWithError(adopted.error().message.c_str());
+            break;
+        }
+        const auto saved = session.save();
         if (!saved) {
             state.SkipWithError(saved.error().message.c_str());
             break;

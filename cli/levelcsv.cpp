@@ -1,5 +1,7 @@
 #include "levelcsv.h"
 
+#include "messagetext.h"
+
 #include "levelrows.h"
 #include "leveltable.h"
 #include "numbertext.h"
@@ -70,12 +72,10 @@ std::vector<CsvRow> nonBlankRows(std::string_view text) {
     return rows;
 }
 
-std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 Error rowError(const CsvRow& row, const std::string& what) {
-    return Error{"line " + std::to_string(row.line) + ": " + what};
+    Error error("line " + std::to_string(row.line) + ": " + what);
+    error.line = row.line;
+    return error;
 }
 
 } // namespace
@@ -138,7 +138,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
 
         const auto level = parseNumber(fields[0], kDecimalSeparator);
         if (!level) {
-            return rowError(row, "level " + inQuotes(fields[0]) + " is not a number");
+            return rowError(row, "level " + quoted(fields[0]) + " is not a number");
         }
         if (*level != i) {
             return rowError(row, "level " + formatNumber(*level, kDecimalSeparator) +
@@ -148,7 +148,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
 
         const auto code = parseNumber(fields[1], kDecimalSeparator);
         if (!code) {
-            return rowError(row, "LevelCode " + inQuotes(fields[1]) + " is not a number");
+            return rowError(row, "LevelCode " + quoted(fields[1]) + " is not a number");
         }
         const auto levelCode = roundToInt16(*code);
         if (*code != std::floor(*code) || !levelCode) {
@@ -167,7 +167,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
         } else {
             experience = parseNumber(experienceField, kDecimalSeparator);
             if (!experience) {
-                return rowError(row, "experience " + inQuotes(fields[2]) + " is not a number");
+                return rowError(row, "experience " + quoted(fields[2]) + " is not a number");
             }
         }
 

@@ -43,7 +43,7 @@ std::vector<ShownLevel> shownLevels(const expdat::LoadedTable& loaded) {
         ShownLevel shown{i, record.Level, record.LevelCode, std::nullopt};
         if (i < loaded.levelMax) {
             // The list divides by the multiplying index, here 1, and rounds down.
-            shown.experience = intFloor(record.Xp / 1.0);
+            shown.experience = dividedExperience(record.Xp, 1.0);
         }
         levels.push_back(shown);
     }

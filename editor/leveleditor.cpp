@@ -1,5 +1,6 @@
 #include "leveleditor.h"
 
+#include "messagetext.h"
 #include "numbertext.h"
 
 #include <cmath>
@@ -8,26 +9,34 @@ namespace lxe::editor {
 
 namespace {
 
-constexpr double kMaxMultiplier = 30.0;
+Error boxError(ErrorCode code, std::string_view boxText) {
+    Error error;
+    error.code = code;
+    error.value = quoted(boxText);
+    return finished(std::move(error));
+}
 
-std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+Error recordError(ErrorCode code, int record) {
+    Error error;
+    error.code = code;
+    error.record = record;
+    return finished(std::move(error));
 }
 
 Result<double> levelMaxOf(std::string_view text, char decimalSeparator) {
     if (const auto number = parseNumber(text, decimalSeparator)) {
         return *number;
     }
-    return Error{"Level Max " + quoted(text) + " is not a number."};
+    return boxError(ErrorCode::LevelMaxNotNumber, text);
 }
 
 Result<double> multiplierOf(std::string_view text, char decimalSeparator) {
     const auto number = parseNumber(text, decimalSeparator);
     if (!number) {
-        return Error{"The multiplying index " + quoted(text) + " is not a number."};
+        return boxError(ErrorCode::MultiplierNotNumber, text);
     }
     if (*number == 0.0) {
-        return Error{"The multiplying index must not be 0."};
+        return boxError(ErrorCode::MultiplierZero, text);
     }
     return *number;
 }
@@ -52,7 +61,7 @@ Result<std::vector<std::string>> levelListLines(const LevelTable& table,
         return levelMax.error();
     }
     if (std::floor(levelMax.value()) > kMaxLevelMax) {
-        return Error{"Level Max " + quoted(levelMaxText) + " is above 250."};
+        return boxError(ErrorCode::LevelMaxAbove250, levelMaxText);
     }
     const double last = levelMax.value() - 1.0;
     // The final line's record: the first whole number from 1 up that is above `last`.
@@ -67,10 +76,9 @@ Result<std::vector<std::string>> levelListLines(const LevelTable& table,
         }
         for (int b = 1; b < finalRecord; ++b) {
             const LevelRecord& record = table[static_cast<std::size_t>(b)];
-            const double shown = intFloor(record.Xp / multiplier.value());
+            const double shown = dividedExperience(record.Xp, multiplier.value());
             if (!std::isfinite(shown)) {
-                return Error{"The experience of level " + formatInt16(record.Level) +
-                             " divided by the multiplying index is not a finite number."};
+                return recordError(ErrorCode::ShownQuotientNotFinite, record.Level);
             }
             lines.push_back(experienceLine(record.Level, shown, decimalSeparator));
         }
@@ -99,9 +107,9 @@ Result<SpinStep> spinStep(std::int16_t index, std::string_view boxText, char dec
     }
     const auto value = parseNumber(boxText, decimalSeparator);
     if (!value) {
-        return Error{(*box == SpinBox::LevelMax ? std::string("Level Max ")
-                                                : std::string("The multiplying index ")) +
-                     quoted(boxText) + " is not a number."};
+        return boxError(*box == SpinBox::LevelMax ? ErrorCode::LevelMaxNotNumber
+                                                  : ErrorCode::MultiplierNotNumber,
+                        boxText);
     }
     const double v = *value;
     SpinStep step{*box, std::nullopt};
@@ -122,7 +130,7 @@ Result<SpinStep> spinStep(std::int16_t index, std::string_view boxText, char dec
         }
         break;
     default: // 3
-        if (v > 1.0) {
+        if (v > kMinMultiplier) {
             step.newText = formatNumber(v - 1.0, decimalSeparator);
         }
         break;
@@ -147,11 +155,11 @@ Result<void> storeExperience(LevelTable& table, int selectedItem, std::string_vi
                              char decimalSeparator) {
     const auto number = parseNumber(text, decimalSeparator);
     if (!number) {
-        return Error{"The experience " + quoted(text) + " is not a number."};
+        return boxError(ErrorCode::ExperienceNotNumber, text);
     }
     const int record = selectedRecord(selectedItem);
     if (record < 0 || record > kLastRecordIndex) {
-        return Error{"There is no level " + std::to_string(record) + " to store into."};
+        return recordError(ErrorCode::NoSuchRecord, record);
     }
     LevelRecord& target = table[static_cast<std::size_t>(record)];
     target.Xp = *number;
@@ -170,7 +178,7 @@ Result<expdat::Bytes> saveBytes(const LevelTable& table, std::string_view levelM
     if (levelMax.value() >= 2.0) {
         const auto parsed = parseNumber(multiplierText, decimalSeparator);
         if (!parsed) {
-            return Error{"The multiplying index " + quoted(multiplierText) + " is not a number."};
+            return boxError(ErrorCode::MultiplierNotNumber, multiplierText);
         }
         multiplier = *parsed;
     }

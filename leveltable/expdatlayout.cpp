@@ -1,5 +1,6 @@
 #include "expdatlayout.h"
 
+#include "messagetext.h"
 #include "numbertext.h"
 
 #include <algorithm>
@@ -11,29 +12,26 @@ namespace lxe::expdat {
 namespace {
 
 // Column text shown in an error: printable ASCII as is, other bytes escaped, cut short.
-std::string quoteForMessage(std::string_view text) {
-    constexpr std::size_t kShown = 24;
-    std::string quoted = "\"";
-    for (char c : text.substr(0, kShown)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
-            quoted += c;
-        } else {
-            constexpr std::string_view hex = "0123456789ABCDEF";
-            quoted += "\\x";
-            quoted += hex[byte >> 4];
-            quoted += hex[byte & 0xf];
-        }
-    }
-    if (text.size() > kShown) {
-        quoted += "...";
-    }
-    return quoted + "\"";
+constexpr std::size_t kShownColumnBytes = 24;
+
+Error columnError(ErrorCode code, int record, std::size_t column, std::size_t offset,
+                  std::string value) {
+    Error error;
+    error.code = code;
+    error.record = record;
+    error.column = static_cast<int>(column);
+    error.byteOffset = static_cast<long long>(offset);
+    error.value = std::move(value);
+    return finished(std::move(error));
 }
 
-constexpr std::array<const char*, 3> kReadColumnNames{"first text column (LevelCode)",
-                                                      "second text column (experience)",
-                                                      "third text column (experience)"};
+Error sizedError(ErrorCode code, std::string value, int record = -1) {
+    Error error;
+    error.code = code;
+    error.value = std::move(value);
+    error.record = record;
+    return finished(std::move(error));
+}
 
 void append(Bytes& out, std::span<const char> bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
@@ -76,8 +74,7 @@ Result<Bytes> encodeFile(const LevelTable& table, double levelMax, double xpMult
                          char decimalSeparator) {
     if (!std::isfinite(levelMax) || levelMax != std::floor(levelMax) || levelMax < kMinLevelMax ||
         levelMax > kMaxLevelMax) {
-        return Error{"Level Max must be a whole number from 1 to 250, not " +
-                     formatNumber(levelMax, decimalSeparator) + "."};
+        return sizedError(ErrorCode::LevelMaxNotWhole, formatNumber(levelMax, decimalSeparator));
     }
     const int finalLevel = static_cast<int>(levelMax);
 
@@ -85,16 +82,16 @@ Result<Bytes> encodeFile(const LevelTable& table, double levelMax, double xpMult
     std::vector<std::string> experienceTexts;
     if (finalLevel >= 2) {
         if (!std::isfinite(xpMultiplier) || xpMultiplier == 0.0) {
-            return Error{"The multiplying index must be a finite number other than 0, not " +
-                         formatNumber(xpMultiplier, decimalSeparator) + "."};
+            return sizedError(ErrorCode::MultiplierNotFinite,
+                              formatNumber(xpMultiplier, decimalSeparator));
         }
         experienceTexts.reserve(static_cast<std::size_t>(finalLevel - 1));
         for (int i = 1; i < finalLevel; ++i) {
-            const double divided = intFloor(table[static_cast<std::size_t>(i)].Xp / xpMultiplier);
+            const double divided =
+                dividedExperience(table[static_cast<std::size_t>(i)].Xp, xpMultiplier);
             if (!std::isfinite(divided)) {
-                return Error{"The experience of record " + std::to_string(i) + " divided by " +
-                             formatNumber(xpMultiplier, decimalSeparator) +
-                             " is not a finite number."};
+                return sizedError(ErrorCode::QuotientNotFinite,
+                                  formatNumber(xpMultiplier, decimalSeparator), i);
             }
             experienceTexts.push_back(formatNumber(divided, decimalSeparator));
         }
@@ -134,19 +131,15 @@ Result<Bytes> encodeFile(const LevelTable& table, double levelMax, double xpMult
 
 Result<LoadedTable> decodeFile(std::span<const char> bytes, char decimalSeparator) {
     if (bytes.size() < kHeaderSize) {
-        return Error{"the file is " + std::to_string(bytes.size()) +
-                     " bytes long, shorter than its 12-byte header"};
+        return sizedError(ErrorCode::ShorterThanHeader, std::to_string(bytes.size()));
     }
     const int recordCount = static_cast<unsigned char>(bytes[0]);
     if (recordCount < kMinLevelMax + 1 || recordCount > kMaxLevelMax + 1) {
-        return Error{"the record count (first byte) is " + std::to_string(recordCount) +
-                     "; it must be 2 to 251, for a Level Max of 1 to 250"};
+        return sizedError(ErrorCode::RecordCountOutOfRange, std::to_string(recordCount));
     }
     const int levelMax = recordCount - 1;
     if (bytes.size() < fileSize(levelMax)) {
-        return Error{"the file is " + std::to_string(bytes.size()) + " bytes long, but its " +
-                     std::to_string(recordCount) + " records need " +
-                     std::to_string(fileSize(levelMax)) + " bytes"};
+        return sizedError(ErrorCode::ShorterThanRecords, std::to_string(bytes.size()), recordCount);
     }
 
     LoadedTable loaded;
@@ -160,19 +153,17 @@ Result<LoadedTable> decodeFile(std::span<const char> bytes, char decimalSeparato
                 columnText(std::span<const char, kColumnSize>(bytes.data() + offset, kColumnSize));
             const auto number = parseNumber(text, decimalSeparator);
             if (!number) {
-                return Error{"record " + std::to_string(i) + ", " + kReadColumnNames[c] +
-                             " at byte " + std::to_string(offset) + ": " +
-                             (text.empty() ? std::string("the column is empty")
-                                           : quoteForMessage(text) + " is not a number")};
+                return text.empty()
+                           ? columnError(ErrorCode::ColumnEmpty, i, c, offset, {})
+                           : columnError(ErrorCode::ColumnNotNumber, i, c, offset,
+                                         hexEscaped(text, kShownColumnBytes));
             }
             numbers[c] = *number;
         }
         const auto levelCode = roundToInt16(numbers[0]);
         if (!levelCode) {
-            return Error{"record " + std::to_string(i) + ", " + kReadColumnNames[0] + " at byte " +
-                         std::to_string(record + kColumnOffsets[0]) + ": " +
-                         formatNumber(numbers[0], decimalSeparator) +
-                         " is outside -32768 to 32767"};
+            return columnError(ErrorCode::LevelCodeOutOfRange, i, 0, record + kColumnOffsets[0],
+                               formatNumber(numbers[0], decimalSeparator));
         }
         LevelRecord& out = loaded.table[static_cast<std::size_t>(i)];
         out.Level = static_cast<unsigned char>(bytes[record + kIndexFieldOffset]);

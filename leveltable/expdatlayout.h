@@ -38,6 +38,10 @@ constexpr std::size_t fileSize(int levelMax) {
     return recordOffset(static_cast<std::size_t>(levelMax) + 1);
 }
 
+// No Exp.dat is longer than fileSize(250) = 65272 bytes; bytes past a file's
+// records are never read. A file beyond this bound is refused before it is read.
+inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
 using Column = std::array<char, kColumnSize>;
 
 // A 32-bit little-endian field.

@@ -19,6 +19,9 @@ struct LevelRecord {
 inline constexpr int kLastRecordIndex = 250;
 inline constexpr int kMinLevelMax = 1;
 inline constexpr int kMaxLevelMax = kLastRecordIndex;
+// The multiplying index by which Save divides every experience.
+inline constexpr int kMinMultiplier = 1;
+inline constexpr int kMaxMultiplier = 30;
 
 // 251 records, indices 0 to 250. A value-initialised table has every field of
 // every record zero, which is what a load starts from.

@@ -224,4 +224,8 @@ double intFloor(double value) {
     return std::floor(value);
 }
 
+double dividedExperience(double xp, double multiplier) {
+    return intFloor(xp / multiplier);
+}
+
 } // namespace lxe

@@ -34,4 +34,8 @@ std::optional<std::int16_t> roundToInt16(double value);
 // Rounds down, towards minus infinity: Int(-1.5) is -2.
 double intFloor(double value);
 
+// An experience as the list shows it and Save writes it: divided by the
+// multiplying index and rounded down.
+double dividedExperience(double xp, double multiplier);
+
 } // namespace lxe

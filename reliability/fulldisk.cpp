@@ -12,6 +12,7 @@
 // empty, small tmpfs mount (reliability/fulldisk.sh makes one); its free
 // space is used up with a filler file before each Save.
 
+#include "editsession.h"
 #include "expdatfile.h"
 #include "trialfiles.h"
 
@@ -121,7 +122,7 @@ struct Tally {
         ++passed;
         if (report.saved) {
             ++outcomes["saved"];
-        } else if (report.message.find("cannot back up") != std::string::npos) {
+        } else if (report.message.find("cannot write the backup") != std::string::npos) {
             ++outcomes["refused at the backup; Exp.dat untouched"];
         } else {
             ++outcomes["refused at the replace; Exp.dat kept its old bytes"];
@@ -136,8 +137,15 @@ struct Tally {
 };
 
 SaveReport save(const Layout& layout, const Files& files) {
-    const auto saved = expdat::saveWithBackup(layout.file().string(), layout.backup().string(),
-                                              files.newFile.bytes);
+    editor::EditSession session('.');
+    const auto table = expdat::decodeFile(files.newFile.bytes, '.');
+    if (!table) {
+        return {false, table.error().message};
+    }
+    if (const auto adopted = session.adopt(layout.file().string(), table.value()); !adopted) {
+        return {false, adopted.error().message};
+    }
+    const auto saved = session.save();
     return {saved.ok(), saved ? std::string() : saved.error().message};
 }
 

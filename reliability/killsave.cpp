@@ -11,6 +11,7 @@
 // The scratch folder is made under DIR (default: the system's temporary
 // folder) and removed at the end. Exit status 0 when every trial passed.
 
+#include "editsession.h"
 #include "expdatfile.h"
 #include "trialfiles.h"
 
@@ -92,13 +93,15 @@ private:
 
 // Runs Save in a child: the bytes from the boxes, then the backup and the replace.
 [[noreturn]] void saveInChild(const ScratchServer& server, int tableSeed) {
-    const auto bytes = editor::saveBytes(table250(tableSeed), "250", "1", '.');
-    if (!bytes) {
-        std::fprintf(stderr, "child: %s\n", bytes.error().message.c_str());
+    editor::EditSession session('.');
+    expdat::LoadedTable edited;
+    edited.table = table250(tableSeed);
+    edited.levelMax = 250;
+    if (const auto adopted = session.adopt(server.file().string(), edited); !adopted) {
+        std::fprintf(stderr, "child: %s\n", adopted.error().message.c_str());
         ::_exit(3);
     }
-    const auto saved =
-        expdat::saveWithBackup(server.file().string(), server.backup().string(), bytes.value());
+    const auto saved = session.save();
     if (!saved) {
         std::fprintf(stderr, "child: %s\n", saved.error().message.c_str());
         ::_exit(2);

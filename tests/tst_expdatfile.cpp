@@ -1,4 +1,5 @@
 #include "expdatfile.h"
+#include "fileaccess.h"
 #include "testbytes.h"
 #include "testfiles.h"
 
@@ -19,6 +20,31 @@ using namespace lxe::expdat;
 using testfiles::readAll;
 using testfiles::toQt;
 using testfiles::writeAll;
+
+namespace {
+
+struct SaveHooks {
+    std::function<void()> afterBackup;
+};
+
+// A save of `bytes` over what the file holds now, under its folder's lock.
+Result<void> saveWithBackup(const std::string& path, const std::string& backup,
+                            std::span<const char> bytes, const SaveHooks& hooks = {}) {
+    const auto lock = files::FolderLock::acquire(path, std::chrono::seconds(1));
+    if (!lock) {
+        return atStage(lock.error(), ErrorStage::Save, path);
+    }
+    const auto current = files::readWholeFile(path, kMaxFileBytes);
+    files::ReplaceRequest request{path, backup, current ? current.value() : Bytes{}, bytes,
+                                  hooks.afterBackup};
+    const auto replaced = files::replaceWithBackup(request);
+    if (!replaced) {
+        return atStage(replaced.error(), ErrorStage::Save, path);
+    }
+    return {};
+}
+
+} // namespace
 
 class TestExpDatFile : public QObject {
     Q_OBJECT
@@ -156,11 +182,11 @@ void TestExpDatFile::failedBackupTouchesNothing_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("Exp.dat missing") << "missing"
-                                     << "cannot back up";
+                                     << "No such file or directory";
     QTest::newRow("a folder stands where the backup goes") << "backup-is-folder"
-                                                           << "cannot back up";
+                                                           << "cannot write the backup";
     QTest::newRow("Script folder missing") << "no-script-folder"
-                                           << "cannot back up";
+                                           << "No such file or directory";
 }
 
 void TestExpDatFile::failedBackupTouchesNothing() {
@@ -215,25 +241,23 @@ void TestExpDatFile::failedWriteAfterBackupKeepsFile() {
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(readAll(file_), old);
-    QCOMPARE(readAll(backup_), old);
-    QCOMPARE(QDir(dir_->filePath("Script")).entryList(QDir::Files).size(), 2);
+    // A failed save leaves the backup as it was: there was none.
+    QCOMPARE(readAll(backup_), QByteArray("<missing>"));
+    QCOMPARE(QDir(dir_->filePath("Script")).entryList(QDir::Files).size(), 1);
 }
 
 void TestExpDatFile::writeFailureLeavesWholeFiles_data() {
     QTest::addColumn<int>("oldLevelMax");
     QTest::addColumn<int>("newLevelMax");
-    QTest::addColumn<bool>("backupWritten");
-    // Under a 4 KiB file-size limit. Files under 16 KiB stay in QSaveFile's
-    // buffer until the commit, which renamed them into place cut short.
-    QTest::newRow("new file held in the write buffer") << 2 << 30 << true;
-    QTest::newRow("backup held in the write buffer") << 40 << 3 << false;
-    QTest::newRow("new file larger than the buffer") << 2 << 250 << true;
+    // Under a 4 KiB file-size limit; a failed save leaves no backup where there was none.
+    QTest::newRow("new file beyond the limit") << 2 << 30;
+    QTest::newRow("backup beyond the limit") << 40 << 3;
+    QTest::newRow("new file far beyond the limit") << 2 << 250;
 }
 
 void TestExpDatFile::writeFailureLeavesWholeFiles() {
     QFETCH(int, oldLevelMax);
     QFETCH(int, newLevelMax);
-    QFETCH(bool, backupWritten);
     const QByteArray old = toQt(testbytes::simpleFile(oldLevelMax));
     writeAll(file_, old);
     const Bytes fresh = testbytes::simpleFile(newLevelMax);
@@ -255,9 +279,9 @@ void TestExpDatFile::writeFailureLeavesWholeFiles() {
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(readAll(file_), old);
-    QCOMPARE(readAll(backup_), backupWritten ? old : QByteArray("<missing>"));
+    QCOMPARE(readAll(backup_), QByteArray("<missing>"));
     // Nothing cut short is left beside them either.
-    QCOMPARE(QDir(dir_->filePath("Script")).entryList(QDir::Files).size(), backupWritten ? 2 : 1);
+    QCOMPARE(QDir(dir_->filePath("Script")).entryList(QDir::Files).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestExpDatFile)

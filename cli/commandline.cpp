@@ -1,0 +1,86 @@
+#include "commandline.h"
+
+#include "expdatcli.h"
+#include "levelrows.h"
+#include "numbertext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lxe::cli {
+
+bool looksLikeNumber(std::string_view text) {
+    return parseNumber(text, kDecimalSeparator).has_value();
+}
+
+Result<CommandLine> parseCommandLine(std::span<const std::string> args,
+                                     std::span<const OptionRule> rules) {
+    CommandLine line;
+    bool onlyOperands = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlyOperands || arg == "-" || !arg.starts_with('-') || looksLikeNumber(arg)) {
+            line.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyOperands = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            line.help = true;
+            continue;
+        }
+        const auto equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const auto rule =
+            std::find_if(rules.begin(), rules.end(), [&](const OptionRule& candidate) {
+                return candidate.name == name ||
+                       (!candidate.alias.empty() && candidate.alias == name);
+            });
+        if (rule == rules.end()) {
+            return Error{"unknown option " + arg};
+        }
+        const std::string canonical(rule->name);
+        if (!rule->takesValue) {
+            if (equals != std::string::npos) {
+                return Error{"option " + canonical + " takes no value"};
+            }
+            line.flags.insert(canonical);
+            continue;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return Error{"option " + canonical + " needs a value"};
+        }
+        if (line.values.contains(canonical)) {
+            return Error{"option " + canonical + " is given twice"};
+        }
+        line.values.emplace(canonical, value);
+    }
+    return line;
+}
+
+// A whole number from `low` to `high`, read with "." as the decimal separator.
+std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {
+    const auto number = parseNumber(text, kDecimalSeparator);
+    if (!number || *number != std::floor(*number) || *number < low || *number > high) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*number);
+}
+
+const Command* findCommand(std::string_view name) {
+    for (const Command& command : commands()) {
+        if (command.name == name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace lxe::cli

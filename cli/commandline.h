@@ -1,0 +1,96 @@
+#pragma once
+
+#include "expdatcli.h"
+#include "result.h"
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line's words: options and operands of one sub-command, where
+// its output goes, and the table of sub-commands.
+namespace lxe::cli {
+
+inline constexpr std::string_view kProgram = "expdat";
+
+struct OptionRule {
+    std::string_view name;  // "--index"
+    std::string_view alias; // "-o", or empty
+    bool takesValue = false;
+};
+
+struct CommandLine {
+    std::vector<std::string> operands;
+    std::map<std::string, std::string, std::less<>> values;
+    std::set<std::string, std::less<>> flags;
+    bool help = false;
+
+    bool has(std::string_view option) const {
+        return flags.contains(option) || values.contains(option);
+    }
+    std::optional<std::string> value(std::string_view option) const {
+        if (const auto found = values.find(option); found != values.end()) {
+            return found->second;
+        }
+        return std::nullopt;
+    }
+};
+
+// Where a sub-command writes, and its name for the messages.
+struct Io {
+    std::string_view command;
+    std::string_view usage;
+    std::ostream& out;
+    std::ostream& err;
+
+    int usageError(const std::string& message) const {
+        err << kProgram << ' ' << command << ": " << message << '\n'
+            << "Usage: " << kProgram << ' ' << usage << '\n'
+            << "Try \"" << kProgram << ' ' << command << " --help\".\n";
+        return kExitUsage;
+    }
+    // One failure, naming the file and the reason; the command may go on.
+    void report(const std::string& message) const {
+        err << kProgram << ' ' << command << ": " << message << '\n';
+    }
+    int fail(const std::string& message) const {
+        report(message);
+        return kExitFailed;
+    }
+};
+
+using Runner = int (*)(const CommandLine&, const Io&);
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;
+    std::string_view summary;
+    std::string_view help;
+    std::vector<OptionRule> options;
+    Runner runner;
+    // Whether it writes Exp.dat files, so that its help tells how it saves.
+    bool saves = false;
+};
+
+// Splits options from operands: "--name value", "--name=value", "-o value",
+// flags, and "--" before operands that begin with "-". A negative number is
+// an operand.
+Result<CommandLine> parseCommandLine(std::span<const std::string> args,
+                                     std::span<const OptionRule> rules);
+
+// Whether the text reads as a number with "." as the decimal separator.
+bool looksLikeNumber(std::string_view text);
+
+// A whole number from `low` to `high`, read with "." as the decimal separator.
+std::optional<int> wholeNumberIn(std::string_view text, int low, int high);
+
+// Every sub-command, in the order the help lists them.
+const std::vector<Command>& commands();
+const Command* findCommand(std::string_view name);
+
+} // namespace lxe::cli

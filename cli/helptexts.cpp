@@ -1,0 +1,215 @@
+#include "commands.h"
+#include "expdatcli.h"
+
+namespace lxe::cli {
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table{
+        {"show",
+         "show FILE [--csv | --json]",
+         "LevelMax and every level as the window lists them",
+         R"(Prints LevelMax and, for levels 1 to LevelMax, the level, its LevelCode and
+its experience exactly as the window's level list shows them with
+multiplying index 1: the experience rounded down to a whole number. The
+final level carries no experience; it is marked "final".
+
+Options:
+  --csv    comma-separated lines: level,LevelCode,experience
+  --json   one JSON object: file, levelMax and levels, each with level,
+           levelCode, experience (null for the final level) and final
+)",
+         {{"--csv", "", false}, {"--json", "", false}},
+         runShow},
+        {"check",
+         "check FILE...",
+         "whether each file loads, with its LevelMax",
+         R"(Loads each file by the window's rules and prints one line per file:
+  FILE: valid, LevelMax N
+  FILE: invalid: what is wrong and where (record, column, byte offset)
+  FILE: unreadable: why the file could not be read
+
+Exit status: 0 when every file is valid, 1 when any is not, 2 on a usage
+error.
+)",
+         {},
+         runCheck},
+        {"scale",
+         "scale --index N FILE...",
+         "divide every experience by N and save",
+         R"(Does for each file what the window's Save does with multiplying index N,
+a whole number from 1 to 30: the experience of every level from 1 to
+LevelMax - 1 is divided by N and rounded down. FILE is first copied byte
+for byte to FILE.sav beside it (replacing an older copy), then replaced
+atomically. Prints one line per file with what changed. A file that fails
+is reported on standard error and left as it was; the others go on, and
+the exit status is 1. Scaling twice with index 2 divides by 4:
+1500 -> 750 -> 375.
+
+Options:
+  --index N   the multiplying index, 1 to 30
+)",
+         {{"--index", "", true}},
+         runScale,
+         true},
+        {"set",
+         "set FILE LEVEL=XP...",
+         "change the experience of single levels and save",
+         R"(Stores XP as the experience of LEVEL, as Enter in the window's edit box
+does, then saves as the window's Save does with multiplying index 1
+(FILE.sav first). XP is any number, with "." as the decimal separator; the
+file keeps it rounded down to a whole number (99.9 is saved as 99).
+LEVEL runs from 1 to LevelMax - 1. The final level (LevelMax) carries no
+experience in the file, so setting it, or a level above it, is refused
+(exit status 1); raise LevelMax first with "expdat levelmax". Every LEVEL=XP
+is checked before anything is written; a level given twice keeps the last.
+)",
+         {},
+         runSet,
+         true},
+        {"levelmax",
+         "levelmax FILE N",
+         "move the highest level to N and save",
+         R"(Moves the highest level, LevelMax, to N, a whole number from 1 to 250, as
+the window's Level Max buttons do, then saves as the window's Save does with
+multiplying index 1 (FILE.sav first). Raising it adds levels that carry the
+experience of the level below the old final level, as the window shows
+them after a load; lowering it drops the levels above N, and level N
+becomes the final level, which carries no experience.
+)",
+         {},
+         runLevelMax,
+         true},
+        {"export",
+         "export FILE --csv OUT.csv",
+         "write the levels to a spreadsheet (CSV) file",
+         R"(Writes the levels of FILE as CSV ("," between fields, "." as the decimal
+separator): the header line level,LevelCode,experience, then one line per
+level from 1 to LevelMax with its experience as the window shows it; the
+final level's experience reads "final". OUT.csv is replaced only once it is
+completely written, and never over FILE itself; "-" writes to standard
+output.
+
+Options:
+  --csv OUT.csv   the file to write
+)",
+         {{"--csv", "", true}},
+         runExport},
+        {"import",
+         "import FILE --csv IN.csv",
+         "replace the levels from a spreadsheet file",
+         R"(Replaces the levels of FILE with those of a CSV file as "expdat export"
+writes it, then saves as the window's Save does with multiplying index 1
+(FILE.sav first; FILE must exist). Every row is checked before anything is
+written, and the first bad row is named by its line: levels run 1, 2, 3 ...
+N (N from 1 to 250) without gaps, LevelCode is a whole number from -32768 to
+32767, experience is a number ("." as the decimal separator). The last row
+is the final level: its experience may read "final", be empty or be a
+number, and the file holds 0 for it as always. A header line, blank lines,
+a UTF-8 byte order mark, CR LF line ends and quoted fields are accepted.
+Exporting and importing again gives the bytes the window's Save writes.
+
+Options:
+  --csv IN.csv   the file to read
+)",
+         {{"--csv", "", true}},
+         runImport,
+         true},
+        {"diff",
+         "diff [--quiet] A B",
+         "the levels in which two files differ",
+         R"(Compares the tables two files load as and prints a differing LevelMax and
+every level whose LevelCode or experience (as the window shows it) differs,
+one line each, as "A's value -> B's value"; "absent" stands for a level
+beyond a file's LevelMax. Only what the window shows is compared: not the
+header's other fields, record 0, the fourth text column or the padding.
+
+Options:
+  -q, --quiet   print nothing; only the exit status tells
+
+Exit status: 0 when equal, 1 when different, 2 when a file cannot be loaded
+or on a usage error.
+)",
+         {{"--quiet", "-q", false}},
+         runDiff},
+        {"plot",
+         "plot FILE -o OUT.png|OUT.svg [--log] [--size WxH]",
+         "draw the experience curve as a PNG or SVG picture",
+         R"(Draws the experience of levels 1 to LevelMax - 1 as a chart: the level and
+experience axes with ticks and labels, the curve, a dashed line at the final
+level and a title naming FILE. The ending of OUT chooses PNG or SVG. Needs
+no display: it draws on Qt's offscreen platform unless QT_QPA_PLATFORM names
+another. Axis labels shorten large numbers: k = 1000, M = 10^6, G = 10^9.
+
+Options:
+  -o, --output OUT   the picture to write, ending in .png or .svg
+  --log              logarithmic experience axis; levels at or below 0 are
+                     left out and counted in the subtitle
+  --size WxH         size in pixels, default 800x500, from 200x150 to
+                     8000x8000
+)",
+         {{"--output", "-o", true}, {"--log", "", false}, {"--size", "", true}},
+         runPlot},
+    };
+    return table;
+}
+
+namespace {
+
+constexpr std::string_view kNumberNote = R"(
+Numbers on the command line and in CSV files use "." as the decimal
+separator, whatever the locale.
+)";
+
+constexpr std::string_view kSaveNote = R"(Every save first copies FILE to FILE.sav
+beside it, then replaces FILE atomically with exactly the bytes the
+window's Save writes: FILE is never left missing, empty or half-written.
+)";
+
+constexpr std::string_view kExitStatus = R"(
+Exit status:
+  0  success; check: every file is valid; diff: the files are equal
+  1  a file could not be read, loaded or saved, or an edit does not fit it;
+     check: a file is invalid; diff: the files differ
+  2  usage error: unknown command or option, missing or malformed argument;
+     diff: a file could not be loaded
+)";
+
+} // namespace
+
+std::string programHelp() {
+    std::string text = "Usage: expdat COMMAND [ARGUMENTS]\n"
+                       "       expdat COMMAND --help\n"
+                       "       expdat --version\n\n"
+                       "Reads and edits Exp.dat, a game server's table of experience per level,\n"
+                       "by the same rules as the Level XP Editor window. FILE is the path of an\n"
+                       "Exp.dat file.\n\nCommands:\n";
+    for (const Command& command : commands()) {
+        constexpr std::size_t kSummaryColumn = 36;
+        std::string usage(command.usage);
+        if (usage.size() + 2 > kSummaryColumn) {
+            usage += "\n" + std::string(kSummaryColumn + 2, ' ');
+        } else {
+            usage.resize(kSummaryColumn, ' ');
+        }
+        text += "  " + usage + std::string(command.summary) + "\n";
+    }
+    text += kNumberNote;
+    text += kSaveNote;
+    text += kExitStatus;
+    return text;
+}
+
+std::optional<std::string> commandHelp(std::string_view name) {
+    const Command* command = findCommand(name);
+    if (command == nullptr) {
+        return std::nullopt;
+    }
+    std::string text = "Usage: expdat " + std::string(command->usage) + "\n\n" +
+                       std::string(command->help) + std::string(kNumberNote);
+    if (command->saves) {
+        text += kSaveNote;
+    }
+    return text;
+}
+
+} // namespace lxe::cli

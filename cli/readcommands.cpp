@@ -1,0 +1,140 @@
+#include "commands.h"
+
+#include "expdatfile.h"
+#include "fileaccess.h"
+#include "levelrows.h"
+#include "messagetext.h"
+
+namespace lxe::cli {
+
+namespace {
+
+// Writes `text` to `path` through a temporary file, or to `out` for "-".
+Result<void> writeText(const std::string& path, const std::string& text, std::ostream& out) {
+    if (path == "-") {
+        out << text;
+        return {};
+    }
+    return expdat::writeFileAtomically(path, text);
+}
+
+} // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    const auto first = files::identityOf(a);
+    const auto second = files::identityOf(b);
+    return first.ok() && second.ok() && first.value() == second.value();
+}
+
+int runShow(const CommandLine& line, const Io& io) {
+    if (line.operands.size() != 1) {
+        return io.usageError("expects exactly one FILE");
+    }
+    if (line.has("--csv") && line.has("--json")) {
+        return io.usageError("--csv and --json exclude each other");
+    }
+    const std::string& file = line.operands.front();
+    const auto loaded = expdat::loadFile(file, kDecimalSeparator);
+    if (!loaded) {
+        return io.fail(loaded.error().message);
+    }
+    if (line.has("--csv")) {
+        io.out << showCsv(loaded.value());
+    } else if (line.has("--json")) {
+        io.out << showJson(loaded.value(), file);
+    } else {
+        io.out << showText(loaded.value());
+    }
+    return kExitOk;
+}
+
+int runCheck(const CommandLine& line, const Io& io) {
+    if (line.operands.empty()) {
+        return io.usageError("expects at least one FILE");
+    }
+    bool allValid = true;
+    for (const std::string& file : line.operands) {
+        const auto bytes = expdat::readFile(file);
+        if (!bytes) {
+            io.out << file << ": unreadable: " << reasonOf(bytes.error()) << '\n';
+            allValid = false;
+            continue;
+        }
+        const auto loaded = expdat::decodeFile(bytes.value(), kDecimalSeparator);
+        if (!loaded) {
+            io.out << file << ": invalid: " << loaded.error().message << '\n';
+            allValid = false;
+            continue;
+        }
+        io.out << file << ": valid, LevelMax " << loaded.value().levelMax << '\n';
+    }
+    return allValid ? kExitOk : kExitFailed;
+}
+
+int runExport(const CommandLine& line, const Io& io) {
+    if (line.operands.size() != 1) {
+        return io.usageError("expects exactly one FILE");
+    }
+    const auto target = line.value("--csv");
+    if (!target) {
+        return io.usageError("missing --csv OUT.csv");
+    }
+    const std::string& file = line.operands.front();
+    if (sameFile(file, *target)) {
+        return io.usageError("the CSV file " + quoted(*target) + " would replace " + file);
+    }
+    const auto loaded = expdat::loadFile(file, kDecimalSeparator);
+    if (!loaded) {
+        return io.fail(loaded.error().message);
+    }
+    if (auto written = writeText(*target, exportCsv(loaded.value()), io.out); !written) {
+        return io.fail(written.error().message);
+    }
+    if (*target != "-") {
+        io.out << file << ": " << loaded.value().levelMax << " levels written to " << *target
+               << '\n';
+    }
+    return kExitOk;
+}
+
+int runDiff(const CommandLine& line, const Io& io) {
+    if (line.operands.size() != 2) {
+        return io.usageError("expects two files, A and B");
+    }
+    const std::string& fileA = line.operands[0];
+    const std::string& fileB = line.operands[1];
+    const auto a = expdat::loadFile(fileA, kDecimalSeparator);
+    const auto b = expdat::loadFile(fileB, kDecimalSeparator);
+    if (!a || !b) {
+        // Like diff(1): trouble is 2, so that 1 always means "different".
+        if (!a) {
+            io.report(a.error().message);
+        }
+        if (!b) {
+            io.report(b.error().message);
+        }
+        return kExitUsage;
+    }
+    const bool quiet = line.has("--quiet");
+    const auto changes = changedLevels(a.value(), b.value());
+    const bool levelMaxDiffers = a.value().levelMax != b.value().levelMax;
+    if (changes.empty() && !levelMaxDiffers) {
+        if (!quiet) {
+            io.out << fileA << " and " << fileB << " hold the same levels (LevelMax "
+                   << a.value().levelMax << ")\n";
+        }
+        return kExitOk;
+    }
+    if (!quiet) {
+        io.out << "--- " << fileA << "\n+++ " << fileB << '\n';
+        if (levelMaxDiffers) {
+            io.out << "LevelMax: " << a.value().levelMax << " -> " << b.value().levelMax << '\n';
+        }
+        for (const LevelChange& change : changes) {
+            io.out << describeChange(change) << '\n';
+        }
+    }
+    return kExitFailed;
+}
+
+} // namespace lxe::cli

@@ -1,0 +1,186 @@
+#include "editsession.h"
+
+#include "expdatfile.h"
+#include "leveleditor.h"
+#include "numbertext.h"
+
+namespace lxe::editor {
+
+namespace {
+
+Error plainError(ErrorCode code) {
+    Error error;
+    error.code = code;
+    return finished(std::move(error));
+}
+
+// The file an edit of `path` goes to: a symbolic link's target, else the path.
+Result<std::string> editedFile(const std::string& path) {
+    auto resolved = files::resolvedPath(path);
+    if (!resolved) {
+        return atStage(resolved.error(), ErrorStage::Read, path);
+    }
+    return resolved;
+}
+
+} // namespace
+
+EditSession::EditSession(char decimalSeparator)
+    : decimalSeparator_(decimalSeparator) {}
+
+Result<void> EditSession::lock(const std::string& path, std::chrono::milliseconds wait) {
+    auto file = editedFile(path);
+    if (!file) {
+        return file.error();
+    }
+    auto acquired = files::FolderLock::acquire(file.value(), wait);
+    if (!acquired) {
+        return atStage(acquired.error(), ErrorStage::Save, path);
+    }
+    lock_.emplace(std::move(acquired).value());
+    lockedFile_ = file.value();
+    return {};
+}
+
+void EditSession::unlock() {
+    lock_.reset();
+    lockedFile_.clear();
+}
+
+Result<ListLines> EditSession::reload(const std::string& path) {
+    auto file = editedFile(path);
+    if (!file) {
+        return file.error();
+    }
+    auto bytes = expdat::readFile(file.value());
+    if (!bytes) {
+        return atStage(bytes.error(), ErrorStage::Read, path);
+    }
+    auto decoded = expdat::decodeFile(bytes.value(), decimalSeparator_);
+    if (!decoded) {
+        return atStage(decoded.error(), ErrorStage::Load, path);
+    }
+    file_ = file.value();
+    fileBytes_ = std::move(bytes).value();
+    loaded_ = std::move(decoded).value();
+    table_ = loaded_.table;
+    levelMaxText = std::to_string(loaded_.levelMax);
+    multiplierText = "1";
+    return lines();
+}
+
+Result<void> EditSession::adopt(const std::string& path, const expdat::LoadedTable& table) {
+    auto file = editedFile(path);
+    if (!file) {
+        return file.error();
+    }
+    auto bytes = expdat::readFile(file.value());
+    if (!bytes) {
+        return atStage(bytes.error(), ErrorStage::Read, path);
+    }
+    file_ = file.value();
+    fileBytes_ = std::move(bytes).value();
+    auto decoded = expdat::decodeFile(fileBytes_, decimalSeparator_);
+    loaded_ = decoded ? std::move(decoded).value() : expdat::LoadedTable{};
+    table_ = table.table;
+    levelMaxText = std::to_string(table.levelMax);
+    multiplierText = "1";
+    return {};
+}
+
+Result<ListLines> EditSession::lines() const {
+    if (!table_) {
+        return plainError(ErrorCode::NoTable);
+    }
+    auto shown = levelListLines(*table_, levelMaxText, multiplierText, decimalSeparator_);
+    if (!shown) {
+        return atStage(shown.error(), ErrorStage::List, {});
+    }
+    return shown;
+}
+
+Result<std::optional<ListLines>> EditSession::spin(std::int16_t index) {
+    const auto box = spinBoxOf(index);
+    if (!box || !table_) {
+        return std::optional<ListLines>{};
+    }
+    std::string& text = *box == SpinBox::LevelMax ? levelMaxText : multiplierText;
+    const auto step = spinStep(index, text, decimalSeparator_);
+    if (!step) {
+        return step.error();
+    }
+    if (!step.value().newText) {
+        return std::optional<ListLines>{};
+    }
+    const std::string previous = std::exchange(text, *step.value().newText);
+    auto stepped = lines();
+    if (!stepped) {
+        text = previous;
+        return stepped.error();
+    }
+    return std::optional<ListLines>(std::move(stepped).value());
+}
+
+const std::string& EditSession::select(int selectedItem) {
+    if (table_) {
+        experienceText = experienceOfSelection(*table_, selectedItem, decimalSeparator_);
+    }
+    return experienceText;
+}
+
+Result<ListLines> EditSession::store(int selectedItem) {
+    if (!table_) {
+        return plainError(ErrorCode::NoTable);
+    }
+    LevelTable edited = *table_;
+    if (auto stored = storeExperience(edited, selectedItem, experienceText, decimalSeparator_);
+        !stored) {
+        return stored.error();
+    }
+    auto shown = levelListLines(edited, levelMaxText, multiplierText, decimalSeparator_);
+    if (!shown) {
+        return atStage(shown.error(), ErrorStage::List, {});
+    }
+    table_ = edited;
+    return shown;
+}
+
+Result<expdat::Bytes> EditSession::saveBytes() const {
+    if (!table_) {
+        return plainError(ErrorCode::NoTable);
+    }
+    return editor::saveBytes(*table_, levelMaxText, multiplierText, decimalSeparator_);
+}
+
+Result<SaveReport> EditSession::save(const SaveOptions& options) {
+    auto bytes = saveBytes();
+    if (!bytes) {
+        return bytes.error();
+    }
+    std::optional<files::FolderLock> ownLock;
+    if (!lock_ || lockedFile_ != file_) {
+        auto acquired = files::FolderLock::acquire(file_, options.lockWait);
+        if (!acquired) {
+            return atStage(acquired.error(), ErrorStage::Save, file_);
+        }
+        ownLock.emplace(std::move(acquired).value());
+    }
+    SaveReport report;
+    report.file = file_;
+    report.backup = expdat::backupPathOf(file_);
+    files::ReplaceRequest request{file_, report.backup, fileBytes_, bytes.value(),
+                                  options.afterBackup};
+    const auto replaced = files::replaceWithBackup(request);
+    if (!replaced) {
+        return atStage(replaced.error(), ErrorStage::Save, file_);
+    }
+    report.changed = replaced.value() == files::ReplaceOutcome::Replaced;
+    auto reloaded = reload(file_);
+    if (!reloaded) {
+        return reloaded.error();
+    }
+    report.lines = std::move(reloaded).value();
+    return report;
+}
+
+} // namespace lxe::editor

@@ -1,0 +1,24 @@
+#include "messagetext.h"
+
+namespace lxe {
+
+std::string hexEscaped(std::string_view text, std::size_t maxBytes) {
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (const char c : text.substr(0, maxBytes)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+        }
+    }
+    if (text.size() > maxBytes) {
+        out += "...";
+    }
+    return out + "\"";
+}
+
+} // namespace lxe
