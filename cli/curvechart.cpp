@@ -329,7 +329,8 @@ Result<void> writeCurve(const Curve& curve, const QSize& size, const std::string
         generator.setResolution(96); // so that viewers show it at its size in pixels
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(qt(curve.title));
+        // The generator writes the title into the document as it stands: escape it.
+        generator.setTitle(qt(curve.title).toHtmlEscaped());
         generator.setDescription(QStringLiteral("Experience per level"));
         QPainter painter(&generator);
         drawCurve(painter, size, curve);

@@ -1,10 +1,13 @@
 #include "commands.h"
 
 #include "editsession.h"
+#include "fileaccess.h"
 #include "expdatfile.h"
 #include "levelcsv.h"
 #include "levelrows.h"
 #include "messagetext.h"
+
+#include <algorithm>
 
 namespace lxe::cli {
 
@@ -72,7 +75,22 @@ int runScale(const CommandLine& line, const Io& io) {
         return io.usageError("expects at least one FILE");
     }
     bool allSaved = true;
+    // One file named twice, by whatever path, is divided once. Identities are
+    // taken before any save, as a save gives the file a new inode.
+    std::vector<std::optional<files::FileIdentity>> identities;
     for (const std::string& file : line.operands) {
+        const auto identity = files::identityOf(file);
+        identities.push_back(identity ? std::optional(identity.value()) : std::nullopt);
+    }
+    for (std::size_t i = 0; i < line.operands.size(); ++i) {
+        const std::string& file = line.operands[i];
+        const auto earlier = std::find(identities.begin(), identities.begin() + static_cast<std::ptrdiff_t>(i), identities[i]);
+        if (identities[i] && earlier != identities.begin() + static_cast<std::ptrdiff_t>(i)) {
+            io.report(file + ": the same file as " +
+                      line.operands[static_cast<std::size_t>(earlier - identities.begin())] +
+                      ", already scaled; skipped");
+            continue;
+        }
         editor::EditSession session(kDecimalSeparator);
         if (const auto loaded = lockAndLoad(session, file); !loaded) {
             io.report(loaded.error().message);
