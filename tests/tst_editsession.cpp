@@ -1,0 +1,187 @@
+// The editing session the window and expdat share, without a window.
+
+#include "configlocation.h"
+#include "editsession.h"
+#include "expdatfile.h"
+#include "testbytes.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lxe;
+using testfiles::readAll;
+using testfiles::toQt;
+using testfiles::writeAll;
+
+class TestEditSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void reloadTakesLevelMaxAndResetsIndex();
+    void failedReloadChangesNothing();
+    void refusedEditsKeepState_data();
+    void refusedEditsKeepState();
+    void saveWritesBoxesKeepsLoadedBytesAndReloads();
+    void unchangedSaveWritesNothing();
+    void configurationFoundAndRead_data();
+    void configurationFoundAndRead();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::string file_;
+};
+
+void TestEditSession::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    file_ = dir_->filePath(QStringLiteral("Exp.dat")).toStdString();
+    writeAll(QString::fromStdString(file_), toQt(testbytes::simpleFile(5)));
+}
+
+void TestEditSession::reloadTakesLevelMaxAndResetsIndex() {
+    editor::EditSession session('.');
+    session.multiplierText = "7";
+    const auto lines = session.reload(file_);
+    QVERIFY(lines.ok());
+    QCOMPARE(session.levelMaxText, std::string("5"));
+    QCOMPARE(session.multiplierText, std::string("1"));
+    QCOMPARE(lines.value().size(), std::size_t(5));
+    QCOMPARE(lines.value().back(), std::string("level 5\t ( Level Final )"));
+}
+
+void TestEditSession::failedReloadChangesNothing() {
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    session.multiplierText = "3";
+    writeAll(QString::fromStdString(file_), "short");
+    const auto lines = session.reload(file_);
+    QVERIFY(!lines.ok());
+    QCOMPARE(lines.error().code, ErrorCode::ShorterThanHeader);
+    QCOMPARE(lines.error().stage, ErrorStage::Load);
+    QCOMPARE(lines.error().file, file_);
+    QCOMPARE(session.multiplierText, std::string("3"));
+    QCOMPARE(session.levelMaxText, std::string("5"));
+}
+
+void TestEditSession::refusedEditsKeepState_data() {
+    QTest::addColumn<QString>("levelMax");
+    QTest::addColumn<QString>("multiplier");
+    QTest::addColumn<int>("operation"); // 0: spin ">" on the index, 1: store
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("stage");
+    QTest::newRow("spin: the index box holds no number")
+        << "5" << "x" << 0 << int(ErrorCode::MultiplierNotNumber) << int(ErrorStage::None);
+    QTest::newRow("spin: the other box makes the list impossible")
+        << "300" << "1" << 0 << int(ErrorCode::LevelMaxAbove250) << int(ErrorStage::List);
+    QTest::newRow("store: the list cannot be built")
+        << "5" << "0" << 1 << int(ErrorCode::MultiplierZero) << int(ErrorStage::List);
+}
+
+void TestEditSession::refusedEditsKeepState() {
+    QFETCH(QString, levelMax);
+    QFETCH(QString, multiplier);
+    QFETCH(int, operation);
+    QFETCH(int, code);
+    QFETCH(int, stage);
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    session.levelMaxText = levelMax.toStdString();
+    session.multiplierText = multiplier.toStdString();
+    session.experienceText = "12345";
+    const LevelTable before = session.table();
+    const auto error = operation == 0 ? [&] {
+        const auto r = session.spin(2);
+        return r.ok() ? Error{} : r.error();
+    }()
+                                      : [&] {
+                                            const auto r = session.store(0);
+                                            return r.ok() ? Error{} : r.error();
+                                        }();
+    QCOMPARE(int(error.code), code);
+    QCOMPARE(int(error.stage), stage);
+    QCOMPARE(session.levelMaxText, levelMax.toStdString());
+    QCOMPARE(session.multiplierText, multiplier.toStdString());
+    QCOMPARE(session.table()[1].Xp, before[1].Xp);
+}
+
+void TestEditSession::saveWritesBoxesKeepsLoadedBytesAndReloads() {
+    const QByteArray old = readAll(QString::fromStdString(file_));
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    session.select(0);
+    session.experienceText = "1001";
+    QVERIFY(session.store(0).ok());
+    session.multiplierText = "2";
+    const auto expected = session.saveBytes();
+    QVERIFY(expected.ok());
+    const auto saved = session.save();
+    QVERIFY2(saved.ok(), saved.ok() ? "" : saved.error().message.c_str());
+    QVERIFY(saved.value().changed);
+    QCOMPARE(readAll(QString::fromStdString(file_)), toQt(expected.value()));
+    QCOMPARE(readAll(QString::fromStdString(file_ + ".sav")), old);
+    QCOMPARE(saved.value().backup, file_ + ".sav");
+    QCOMPARE(session.multiplierText, std::string("1"));
+    QCOMPARE(session.table()[1].Xp, 500.0); // 1001 / 2, rounded down
+}
+
+void TestEditSession::unchangedSaveWritesNothing() {
+    // The first save puts the file in the form Save writes; the second has nothing to change.
+    const QByteArray original = readAll(QString::fromStdString(file_));
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    QVERIFY(session.save().ok());
+    const QByteArray saved = readAll(QString::fromStdString(file_));
+    const auto again = session.save();
+    QVERIFY(again.ok());
+    QVERIFY(!again.value().changed);
+    QCOMPARE(readAll(QString::fromStdString(file_)), saved);
+    QCOMPARE(readAll(QString::fromStdString(file_ + ".sav")), original);
+}
+
+void TestEditSession::configurationFoundAndRead_data() {
+    QTest::addColumn<bool>("inProgramFolder");
+    QTest::addColumn<bool>("inXdgFolder");
+    QTest::addColumn<QString>("serverPath"); // empty: nothing read
+    QTest::newRow("beside the program") << true << true << "/from/program\\";
+    QTest::newRow("only in the XDG folder") << false << true << "/from/xdg\\";
+    QTest::newRow("nowhere") << false << false << "";
+}
+
+void TestEditSession::configurationFoundAndRead() {
+    QFETCH(bool, inProgramFolder);
+    QFETCH(bool, inXdgFolder);
+    QFETCH(QString, serverPath);
+    const QString program = dir_->filePath(QStringLiteral("program"));
+    const QString xdg = dir_->filePath(QStringLiteral("xdg"));
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(QDir().mkpath(xdg + QStringLiteral("/level-xp-editor")));
+    if (inProgramFolder) {
+        writeAll(program + QStringLiteral("/config.cfg"), "server path = /from/program\r\n");
+    }
+    if (inXdgFolder) {
+        writeAll(xdg + QStringLiteral("/level-xp-editor/config.cfg"),
+                 "server path = /from/xdg\r\nnonsense\r\n");
+    }
+    const auto found =
+        config::loadConfiguration(program.toStdString(), xdg.toStdString(), "/nonexistent");
+    QCOMPARE(found.candidates.size(), std::size_t(2));
+    if (serverPath.isEmpty()) {
+        QVERIFY(found.readError.has_value());
+        QCOMPARE(found.readError->code, ErrorCode::CannotRead);
+        QCOMPARE(found.readError->systemError, ENOENT);
+        QCOMPARE(found.path, found.candidates.front());
+        QVERIFY(found.result.actions.empty());
+        return;
+    }
+    QVERIFY(!found.readError.has_value());
+    QCOMPARE(found.result.actions.size(), std::size_t(1));
+    QCOMPARE(std::get<config::SetServerPath>(found.result.actions[0]).path,
+             serverPath.toStdString());
+    QCOMPARE(found.result.warnings.size(), std::size_t(inProgramFolder ? 0 : 1));
+}
+
+QTEST_GUILESS_MAIN(TestEditSession)
+#include "tst_editsession.moc"
