@@ -23,6 +23,24 @@ Result<std::string> editedFile(const std::string& path) {
     return resolved;
 }
 
+struct FileContent {
+    std::string file;
+    expdat::Bytes bytes;
+};
+
+// The edited file of `path` and its whole content.
+Result<FileContent> readEditedFile(const std::string& path) {
+    auto file = editedFile(path);
+    if (!file) {
+        return file.error();
+    }
+    auto bytes = expdat::readFile(file.value());
+    if (!bytes) {
+        return atStage(bytes.error(), ErrorStage::Read, path);
+    }
+    return FileContent{std::move(file).value(), std::move(bytes).value()};
+}
+
 } // namespace
 
 EditSession::EditSession(char decimalSeparator)
@@ -48,20 +66,16 @@ void EditSession::unlock() {
 }
 
 Result<ListLines> EditSession::reload(const std::string& path) {
-    auto file = editedFile(path);
-    if (!file) {
-        return file.error();
+    auto content = readEditedFile(path);
+    if (!content) {
+        return content.error();
     }
-    auto bytes = expdat::readFile(file.value());
-    if (!bytes) {
-        return atStage(bytes.error(), ErrorStage::Read, path);
-    }
-    auto decoded = expdat::decodeFile(bytes.value(), decimalSeparator_);
+    auto decoded = expdat::decodeFile(content.value().bytes, decimalSeparator_);
     if (!decoded) {
         return atStage(decoded.error(), ErrorStage::Load, path);
     }
-    file_ = file.value();
-    fileBytes_ = std::move(bytes).value();
+    file_ = std::move(content.value().file);
+    fileBytes_ = std::move(content.value().bytes);
     loaded_ = std::move(decoded).value();
     table_ = loaded_.table;
     levelMaxText = std::to_string(loaded_.levelMax);
@@ -70,16 +84,12 @@ Result<ListLines> EditSession::reload(const std::string& path) {
 }
 
 Result<void> EditSession::adopt(const std::string& path, const expdat::LoadedTable& table) {
-    auto file = editedFile(path);
-    if (!file) {
-        return file.error();
+    auto content = readEditedFile(path);
+    if (!content) {
+        return content.error();
     }
-    auto bytes = expdat::readFile(file.value());
-    if (!bytes) {
-        return atStage(bytes.error(), ErrorStage::Read, path);
-    }
-    file_ = file.value();
-    fileBytes_ = std::move(bytes).value();
+    file_ = std::move(content.value().file);
+    fileBytes_ = std::move(content.value().bytes);
     auto decoded = expdat::decodeFile(fileBytes_, decimalSeparator_);
     loaded_ = decoded ? std::move(decoded).value() : expdat::LoadedTable{};
     table_ = table.table;

@@ -1,5 +1,7 @@
 #include "fuzzchecks.h"
 
+#include "messagetext.h"
+
 #include "configreader.h"
 #include "expdatlayout.h"
 #include "leveleditor.h"
@@ -31,20 +33,7 @@ char separatorOf(std::uint8_t selector) {
 // A text for a finding: printable ASCII as is, every other byte as \xNN, cut short.
 std::string shown(std::string_view text) {
     constexpr std::size_t kShown = 80;
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (char c : text.substr(0, kShown)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
-            out += c;
-        } else {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xf];
-        }
-    }
-    out += text.size() > kShown ? "\"..." : "\"";
-    return out;
+    return hexEscaped(text, kShown);
 }
 
 std::string shown(double value) {
