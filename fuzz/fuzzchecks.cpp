@@ -234,7 +234,7 @@ Finding checkLoaded(std::span<const char> bytes, const expdat::LoadedTable& load
     }
 
     // Every multiplying index the spin buttons reach keeps every quotient finite.
-    const double multiplier = 1.0 + static_cast<unsigned char>(bytes.back()) % 30;
+    const double multiplier = kMinMultiplier + static_cast<unsigned char>(bytes.back()) % kMaxMultiplier;
     const auto divided = encodeFile(table, levelMax, multiplier, decimalSeparator);
     if (!divided) {
         return "a loaded table cannot be saved with index " + shown(multiplier) + ": " +

@@ -1,0 +1,124 @@
+// The window against stray input: after a load no number box holds the
+// keyboard focus, so a stray key cannot change Level Max or the index unseen
+// before a Save; clicks and keys that arrive while a Save runs are dropped.
+
+#include "expdatlayout.h"
+#include "form1.h"
+#include "testbytes.h"
+#include "testfiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <cmath>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lxe;
+using testfiles::toQt;
+using testfiles::writeAll;
+
+class TestForm1Input : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadLeavesFocusOnTheList_data();
+    void loadLeavesFocusOnTheList();
+    void inputDuringSaveIsDropped();
+};
+
+namespace {
+
+// A server folder with a 150-level Exp.dat and a program folder whose
+// config.cfg points at it.
+void layOutServer(const QTemporaryDir& dir) {
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("program")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("server/Script")));
+    writeAll(dir.filePath(QStringLiteral("program/config.cfg")),
+             "server path = " + dir.filePath(QStringLiteral("server/")).toUtf8() + "\r\n");
+    writeAll(dir.filePath(QStringLiteral("server/Script/Exp.dat")),
+             toQt(testbytes::simpleFile(150)));
+}
+
+} // namespace
+
+void TestForm1Input::loadLeavesFocusOnTheList_data() {
+    QTest::addColumn<bool>("viaSave");
+    QTest::newRow("after Reload") << false;
+    QTest::newRow("after Save") << true;
+}
+
+void TestForm1Input::loadLeavesFocusOnTheList() {
+    QFETCH(bool, viaSave);
+    QTemporaryDir dir;
+    layOutServer(dir);
+
+    app::Form1 form(dir.filePath(QStringLiteral("program")));
+    QStringList messages;
+    form.setReporter([&](const QString& message) { messages << message; });
+    form.Form_Load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Command3_Click();
+    if (viaSave) {
+        form.Text1->setFocus();
+        form.Command4_Click();
+    }
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(form.focusWidget(), static_cast<QWidget*>(form.List1));
+    // A stray Backspace now goes to the list and leaves Level Max as loaded.
+    QTest::keyClick(form.focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(form.Text1->text(), QStringLiteral("150"));
+}
+
+void TestForm1Input::inputDuringSaveIsDropped() {
+    QTemporaryDir dir;
+    layOutServer(dir);
+    const QString file = dir.filePath(QStringLiteral("server/Script/Exp.dat"));
+    app::Form1 form(dir.filePath(QStringLiteral("program")));
+    QStringList messages;
+    form.setReporter([&](const QString& message) { messages << message; });
+    form.Form_Load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Command3_Click();
+    const QByteArray original = testfiles::readAll(file);
+    form.Text2->setText(QStringLiteral("2"));
+    form.Text3->setText(QStringLiteral("100"));
+
+    // Waiting when the Save starts, as a double-click and typing would be;
+    // the Save lets the window handle its events once, mid-way.
+    const auto click = [&](QWidget* target) {
+        const QPointF centre = QRectF(target->rect()).center();
+        QCoreApplication::postEvent(
+            target, new QMouseEvent(QEvent::MouseButtonPress, centre, target->mapToGlobal(centre),
+                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            target, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                    target->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                                    Qt::NoModifier));
+    };
+    click(form.Command4);
+    click(form.Command2[2]);
+    QCoreApplication::postEvent(form.Text3, new QKeyEvent(QEvent::KeyPress, Qt::Key_7,
+                                                          Qt::NoModifier, QStringLiteral("7")));
+    form.Command4_Click();
+    QCoreApplication::processEvents();
+
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(form.Text3->text(), QStringLiteral("100"));
+    QCOMPARE(form.Text2->text(), QStringLiteral("1"));
+    // Saved once with index 2: the backup is the original, not the halved table.
+    QCOMPARE(testfiles::readAll(file + QStringLiteral(".sav")), original);
+    const auto before = lxe::expdat::decodeFile(
+        lxe::expdat::Bytes(original.begin(), original.end()), '.');
+    QVERIFY(before.ok());
+    QCOMPARE(form.levelTable().value()[1].Xp, std::floor(before.value().table[1].Xp / 2));
+}
+
+QTEST_MAIN(TestForm1Input)
+#include "tst_form1input.moc"
