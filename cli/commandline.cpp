@@ -74,6 +74,31 @@ std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {
     return static_cast<int>(*number);
 }
 
+namespace {
+
+constexpr int kMaxWaitSeconds = 3600;
+
+} // namespace
+
+std::vector<OptionRule> optionsOf(const Command& command) {
+    std::vector<OptionRule> options = command.options;
+    if (command.saves) {
+        options.push_back({"--wait", "", true});
+    }
+    return options;
+}
+
+Result<void> takeSaveOptions(CommandLine& line) {
+    if (const auto wait = line.value("--wait")) {
+        const auto seconds = wholeNumberIn(*wait, 0, kMaxWaitSeconds);
+        if (!seconds) {
+            return Error("--wait takes whole seconds from 0 to 3600, not \"" + *wait + "\"");
+        }
+        line.lockWait = std::chrono::seconds(*seconds);
+    }
+    return {};
+}
+
 const Command* findCommand(std::string_view name) {
     for (const Command& command : commands()) {
         if (command.name == name) {

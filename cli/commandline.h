@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editsession.h"
 #include "expdatcli.h"
 #include "result.h"
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -26,6 +28,8 @@ struct OptionRule {
 
 struct CommandLine {
     std::vector<std::string> operands;
+    // How long a save waits for another save of the same file (--wait).
+    std::chrono::milliseconds lockWait = editor::kDefaultLockWait;
     std::map<std::string, std::string, std::less<>> values;
     std::set<std::string, std::less<>> flags;
     bool help = false;
@@ -88,6 +92,13 @@ bool looksLikeNumber(std::string_view text);
 
 // A whole number from `low` to `high`, read with "." as the decimal separator.
 std::optional<int> wholeNumberIn(std::string_view text, int low, int high);
+
+// The options a command takes: its own and, for a command that saves, those of saving.
+std::vector<OptionRule> optionsOf(const Command& command);
+
+// Reads the options every saving command shares into `line`; a usage message
+// when one is malformed.
+Result<void> takeSaveOptions(CommandLine& line);
 
 // Every sub-command, in the order the help lists them.
 const std::vector<Command>& commands();

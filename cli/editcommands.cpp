@@ -52,8 +52,9 @@ std::string savedLine(const std::string& file, const std::string& what,
 
 // A session on FILE that holds its folder's lock from the load to the save,
 // so that no other save of the file can come in between.
-Result<editor::ListLines> lockAndLoad(editor::EditSession& session, const std::string& file) {
-    if (auto locked = session.lock(file, editor::kDefaultLockWait); !locked) {
+Result<editor::ListLines> lockAndLoad(editor::EditSession& session, const std::string& file,
+                                      const CommandLine& line) {
+    if (auto locked = session.lock(file, line.lockWait); !locked) {
         return locked.error();
     }
     return session.reload(file);
@@ -92,7 +93,7 @@ int runScale(const CommandLine& line, const Io& io) {
             continue;
         }
         editor::EditSession session(kDecimalSeparator);
-        if (const auto loaded = lockAndLoad(session, file); !loaded) {
+        if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
             io.report(loaded.error().message);
             allSaved = false;
             continue;
@@ -149,7 +150,7 @@ int runSet(const CommandLine& line, const Io& io) {
     }
 
     editor::EditSession session(kDecimalSeparator);
-    if (const auto loaded = lockAndLoad(session, file); !loaded) {
+    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
         return io.fail(loaded.error().message);
     }
     const expdat::LoadedTable before = session.loaded();
@@ -189,7 +190,7 @@ int runLevelMax(const CommandLine& line, const Io& io) {
                              quoted(line.operands[1]));
     }
     editor::EditSession session(kDecimalSeparator);
-    if (const auto loaded = lockAndLoad(session, file); !loaded) {
+    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
         return io.fail(loaded.error().message);
     }
     const expdat::LoadedTable before = session.loaded();
@@ -225,7 +226,7 @@ int runImport(const CommandLine& line, const Io& io) {
         return io.fail(*source + ", " + imported.error().message + ". Nothing was written.");
     }
     editor::EditSession session(kDecimalSeparator);
-    if (auto locked = session.lock(file, editor::kDefaultLockWait); !locked) {
+    if (auto locked = session.lock(file, line.lockWait); !locked) {
         return io.fail(locked.error().message);
     }
     // The old table only serves the report: a file that no longer loads may be replaced.

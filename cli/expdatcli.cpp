@@ -45,13 +45,17 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
         return kExitUsage;
     }
     const Io io{command->name, command->usage, out, err};
-    const auto line = parseCommandLine(args.subspan(1), command->options);
+    const std::vector<OptionRule> options = optionsOf(*command);
+    auto line = parseCommandLine(args.subspan(1), options);
     if (!line) {
         return io.usageError(line.error().message);
     }
     if (line.value().help) {
         out << *commandHelp(command->name);
         return kExitOk;
+    }
+    if (auto taken = takeSaveOptions(line.value()); !taken) {
+        return io.usageError(taken.error().message);
     }
     return command->runner(line.value(), io);
 }

@@ -163,6 +163,12 @@ separator, whatever the locale.
 constexpr std::string_view kSaveNote = R"(Every save first copies FILE to FILE.sav
 beside it, then replaces FILE atomically with exactly the bytes the
 window's Save writes: FILE is never left missing, empty or half-written.
+A save holds a lock on FILE's folder from loading FILE to replacing it and
+refuses FILE if another program changed it meanwhile.
+
+Options of every command that saves:
+  --wait SECONDS   how long to wait for another save of the same file to
+                   end, 0 to 3600 (default 10)
 )";
 
 constexpr std::string_view kExitStatus = R"(

@@ -2,9 +2,12 @@
 // of a 250-level table (the bytes from the editor's boxes, then the backup and
 // the atomic replace) on a scratch server folder, and is killed with SIGKILL
 // at a random moment. After each kill, Exp.dat must hold exactly the old bytes
-// or exactly the new ones, never be missing; Exp.dat.sav, where present, must
-// be a whole file; and once Exp.dat holds the new bytes, Exp.dat.sav must
-// hold the old ones.
+// or exactly the new ones, never be missing; the old bytes must be whole in
+// Exp.dat or in Exp.dat.sav, and once Exp.dat holds the new bytes, Exp.dat.sav
+// must hold them; the backup the trial started with must be whole as
+// Exp.dat.sav or set aside beside it, unless Exp.dat was replaced. What a kill
+// leaves behind is for the next save to clear: the trials leave it there, and
+// a last uninterrupted save must leave nothing but the two files.
 //
 //   lxe_killsave [--trials N] [--seed S] [--folder DIR]
 //
@@ -86,6 +89,8 @@ public:
     fs::path script() const { return root_ / "Script"; }
     fs::path file() const { return script() / "Exp.dat"; }
     fs::path backup() const { return script() / "Exp.dat.sav"; }
+    // Where a save keeps the previous backup until Exp.dat is replaced.
+    fs::path previousBackup() const { return script() / "Exp.dat.sav.lxe-prev"; }
 
 private:
     fs::path root_;
@@ -248,15 +253,20 @@ int main(int argc, char** argv) {
 
         const std::string file = identify(readWhole(server.file()), known);
         const std::string backup = identify(readWhole(server.backup()), known);
+        const std::string setAside = identify(readWhole(server.previousBackup()), known);
         const std::string backupBefore = startsWithBackup ? staleBackup.name : "missing";
+        const bool previousBackupWhole = backupBefore == "missing" || backup == backupBefore ||
+                                         setAside == backupBefore || file == newFile.name;
         std::string problem;
         std::string outcome;
         if (!end->killed && end->exitCode != 0) {
             problem = "the Save failed by itself (exit code " + std::to_string(end->exitCode) + ")";
         } else if (file != oldFile.name && file != newFile.name) {
             problem = "Exp.dat is " + file;
-        } else if (backup != backupBefore && backup != oldFile.name) {
-            problem = "Exp.dat.sav is " + backup;
+        } else if (file != oldFile.name && backup != oldFile.name) {
+            problem = "the loaded bytes are whole in neither Exp.dat nor Exp.dat.sav";
+        } else if (!previousBackupWhole) {
+            problem = "the backup the save started with is lost; Exp.dat.sav is " + backup;
         } else if (file == newFile.name && backup != oldFile.name) {
             problem = "Exp.dat holds the new bytes but Exp.dat.sav is " + backup;
         } else if (!end->killed && file != newFile.name) {
@@ -271,10 +281,7 @@ int main(int argc, char** argv) {
             outcome = "killed before the backup was in place";
         }
 
-        for (const std::string& name : strayFiles(server.script())) {
-            ++strays;
-            fs::remove(server.script() / name, ignored);
-        }
+        strays += static_cast<int>(strayFiles(server.script()).size());
         if (problem.empty()) {
             ++passed;
             ++outcomes[outcome];
@@ -293,6 +300,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The next save clears what the kills left.
+    if (!timeSave()) {
+        std::fprintf(stderr, "the save after the trials failed in %s\n", server.script().c_str());
+        return 1;
+    }
+    const auto leftovers = strayFiles(server.script());
+    for (const std::string& name : leftovers) {
+        ++failed;
+        std::printf("left after the next save: %s\n", name.c_str());
+    }
+
     std::printf("Kill-during-save trials in %s, seed %llu\n", server.script().c_str(),
                 static_cast<unsigned long long>(options->seed));
     std::printf("  an uninterrupted Save of 250 levels took %.2f to %.2f ms; the last kills came"
@@ -302,7 +320,7 @@ int main(int argc, char** argv) {
     for (const auto& [outcome, count] : outcomes) {
         std::printf("  %-46s %5d\n", outcome.c_str(), count);
     }
-    std::printf("  %-46s %5d\n", "stray temporary files left by kills (removed)", strays);
+    std::printf("  %-46s %5d\n", "leftovers of kills seen (cleared by the next save)", strays);
     std::printf("kill trials: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

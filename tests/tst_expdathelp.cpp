@@ -39,7 +39,7 @@ void TestExpdatHelp::everyOptionIsDocumented_data() {
     for (const Command& command : commands()) {
         const QString name = QString::fromLatin1(command.name.data(), command.name.size());
         QTest::newRow(qPrintable(name)) << name << QString();
-        for (const OptionRule& rule : command.options) {
+        for (const OptionRule& rule : optionsOf(command)) {
             for (const std::string_view spelling : {rule.name, rule.alias}) {
                 if (!spelling.empty()) {
                     const QString option =
