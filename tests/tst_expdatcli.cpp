@@ -1,3 +1,4 @@
+#include "clirun.h"
 #include "expdatcli.h"
 #include "expdatfile.h"
 #include "leveleditor.h"
@@ -9,10 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <sstream>
 
 using namespace lxe;
-using testbytes::Bytes;
+using clirun::CliRun;
 
 using testfiles::readAll;
 using testfiles::toQt;
@@ -20,32 +20,9 @@ using testfiles::writeAll;
 
 namespace {
 
-// An experience column as Save writes it: the text, 56 NULs, blanks up to 64 bytes.
-Bytes savedExperience(std::string_view text) {
-    Bytes column = testbytes::concat({testbytes::text(text), testbytes::repeat('\0', 56)});
-    column.resize(64, ' ');
-    return column;
-}
-
-// The constant "0" with 63 NULs.
-Bytes constantZero() {
-    return testbytes::concat({testbytes::text("0"), testbytes::repeat('\0', 63)});
-}
-
-// The file Save writes with LevelMax 2 when level 1 (LevelCode 1) carries
-// `experience`: the layout's worked example, laid out by hand.
+// The file Save writes with LevelMax 2 when level 1 (LevelCode 1) carries `experience`.
 QByteArray workedExample(std::string_view experience) {
-    using namespace testbytes;
-    const Bytes levelCode1 = concat({text("1"), repeat('\0', 62), text(" ")});
-    const Bytes levelCode2 = concat({text("2"), repeat('\0', 62), text(" ")});
-    return toQt(concat({uint32le(3), uint32le(5), uint32le(260),
-                        // record 0
-                        uint32le(0), constantZero(), constantZero(), constantZero(), constantZero(),
-                        // record 1
-                        uint32le(1), levelCode1, savedExperience(experience),
-                        savedExperience(experience), savedExperience(experience),
-                        // record 2, the final level
-                        uint32le(2), levelCode2, constantZero(), constantZero(), constantZero()}));
+    return toQt(testbytes::twoLevelFile(experience));
 }
 
 // A file as found on a server: blanks around numbers, a fractional and a
@@ -58,12 +35,6 @@ QByteArray untidyFile() {
             RawRecord{4, "40", "-2.5", "0"}, RawRecord{5, "5", "1E+15", "1"},
             RawRecord{6, "6", "123", "123"}}));
 }
-
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
 
 } // namespace
 
@@ -116,7 +87,7 @@ private slots:
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
     // Runs the command line with "{dir}" standing for the fixture folder.
-    CliRun run(const QStringList& args) const;
+    CliRun run(QStringList args) const;
     bool untouched(const QString& name, const QByteArray& bytes) const;
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -127,18 +98,11 @@ void TestExpDatCli::init() {
     QVERIFY(dir_->isValid());
 }
 
-CliRun TestExpDatCli::run(const QStringList& args) const {
-    std::vector<std::string> argv;
-    for (QString arg : args) {
-        argv.push_back(arg.replace(QStringLiteral("{dir}"), dir_->path()).toStdString());
+CliRun TestExpDatCli::run(QStringList args) const {
+    for (QString& arg : args) {
+        arg.replace(QStringLiteral("{dir}"), dir_->path());
     }
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun result;
-    result.code = cli::run(argv, out, err);
-    result.out = QString::fromStdString(out.str());
-    result.err = QString::fromStdString(err.str());
-    return result;
+    return clirun::runCli(args);
 }
 
 bool TestExpDatCli::untouched(const QString& name, const QByteArray& bytes) const {
@@ -331,13 +295,18 @@ void TestExpDatCli::check_data() {
                3, {{0, "0", "0", "0"}, {1, "40000", "5", "5"}, {2, "2", "0", "0"}}))
         << cli::kExitFailed
         << "{file}: invalid: record 1, first text column (LevelCode) at byte 276";
+    // "<missing>": no file is written, and none may appear (readAll's word for a missing file).
+    QTest::newRow("missing, the only file")
+        << QByteArray("<missing>") << cli::kExitFailed << "{file}: unreadable: ";
 }
 
 void TestExpDatCli::check() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, code);
     QFETCH(QString, line);
-    writeAll(path("Exp.dat"), bytes);
+    if (bytes != "<missing>") {
+        writeAll(path("Exp.dat"), bytes);
+    }
     const CliRun result = run({"check", "{dir}/Exp.dat"});
     QCOMPARE(result.code, code);
     QVERIFY2(result.out.startsWith(line.replace("{file}", path("Exp.dat"))),

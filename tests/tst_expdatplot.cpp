@@ -1,3 +1,4 @@
+#include "clirun.h"
 #include "curvechart.h"
 #include "expdatcli.h"
 #include "testbytes.h"
@@ -11,11 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <sstream>
 
 using namespace lxe;
 using namespace lxe::cli;
 
+using clirun::CliRun;
+using clirun::runCli;
 using testfiles::readAll;
 using testfiles::toQt;
 using testfiles::writeAll;
@@ -56,26 +58,6 @@ double meanCurveRow(const QImage& image, int from, int to) {
         }
     }
     return count > 0 ? sum / count : -1.0;
-}
-
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-CliRun runCli(const QStringList& args) {
-    std::vector<std::string> argv;
-    for (const QString& arg : args) {
-        argv.push_back(arg.toStdString());
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun result;
-    result.code = run(argv, out, err);
-    result.out = QString::fromStdString(out.str());
-    result.err = QString::fromStdString(err.str());
-    return result;
 }
 
 } // namespace
