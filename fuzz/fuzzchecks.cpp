@@ -1,10 +1,9 @@
 #include "fuzzchecks.h"
 
-#include "messagetext.h"
-
 #include "configreader.h"
 #include "expdatlayout.h"
 #include "leveleditor.h"
+#include "messagetext.h"
 #include "numbertext.h"
 
 #include <algorithm>
@@ -141,7 +140,10 @@ Finding checkFormatted(double value, char decimalSeparator) {
         }
         return std::nullopt;
     }
-    if (text.empty() || text.size() > 24 || text.front() == ' ' || text.front() == '+') {
+    // The longest text is a negative plain decimal just above 10^-15: a minus,
+    // "0.", 14 zeros and 15 significant digits.
+    constexpr std::size_t kLongestText = 32;
+    if (text.empty() || text.size() > kLongestText || text.front() == ' ' || text.front() == '+') {
         return where + ": empty, too long, or starts with a blank or a plus sign";
     }
     const char otherSeparator = decimalSeparator == '.' ? ',' : '.';
@@ -153,6 +155,12 @@ Finding checkFormatted(double value, char decimalSeparator) {
     }
     if (!closeTo(*back, value)) {
         return where + ": reads back as " + shown(*back);
+    }
+    const double magnitude = std::fabs(*back);
+    const bool plainRange = magnitude == 0.0 || (magnitude >= 1e-15 && magnitude < 1e15);
+    if ((text.find('E') == std::string::npos) != plainRange) {
+        return where + ": plain decimal form is for magnitudes from 10^-15 up to 10^15, "
+                       "exponent form for the others";
     }
     if (const std::string again = formatNumber(*back, decimalSeparator); again != text) {
         return where + ": reads back and writes as " + shown(again);
@@ -234,7 +242,8 @@ Finding checkLoaded(std::span<const char> bytes, const expdat::LoadedTable& load
     }
 
     // Every multiplying index the spin buttons reach keeps every quotient finite.
-    const double multiplier = kMinMultiplier + static_cast<unsigned char>(bytes.back()) % kMaxMultiplier;
+    const double multiplier =
+        kMinMultiplier + static_cast<unsigned char>(bytes.back()) % kMaxMultiplier;
     const auto divided = encodeFile(table, levelMax, multiplier, decimalSeparator);
     if (!divided) {
         return "a loaded table cannot be saved with index " + shown(multiplier) + ": " +
@@ -293,6 +302,14 @@ std::vector<std::string_view> splitLines(std::string_view text, std::size_t coun
 
 Finding checkExpDat(Input input) {
     const std::span<const char> bytes(reinterpret_cast<const char*>(input.data()), input.size());
+    // A file reads the same whichever locale the reader has.
+    const auto withDot = expdat::decodeFile(bytes, '.');
+    const auto withComma = expdat::decodeFile(bytes, ',');
+    if (withDot.ok() != withComma.ok() ||
+        (withDot.ok() && (withDot.value().levelMax != withComma.value().levelMax ||
+                          !sameTable(withDot.value().table, withComma.value().table)))) {
+        return "a file reads differently with '.' and with ',' as the reader's separator";
+    }
     for (const char separator : {'.', ','}) {
         const auto loaded = expdat::decodeFile(bytes, separator);
         if (!loaded) {

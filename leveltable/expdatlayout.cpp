@@ -151,12 +151,11 @@ Result<LoadedTable> decodeFile(std::span<const char> bytes, char decimalSeparato
             const std::size_t offset = record + kColumnOffsets[c];
             const std::string_view text =
                 columnText(std::span<const char, kColumnSize>(bytes.data() + offset, kColumnSize));
-            const auto number = parseNumber(text, decimalSeparator);
+            const auto number = parseFileNumber(text);
             if (!number) {
-                return text.empty()
-                           ? columnError(ErrorCode::ColumnEmpty, i, c, offset, {})
-                           : columnError(ErrorCode::ColumnNotNumber, i, c, offset,
-                                         hexEscaped(text, kShownColumnBytes));
+                return text.empty() ? columnError(ErrorCode::ColumnEmpty, i, c, offset, {})
+                                    : columnError(ErrorCode::ColumnNotNumber, i, c, offset,
+                                                  hexEscaped(text, kShownColumnBytes));
             }
             numbers[c] = *number;
         }

@@ -72,6 +72,9 @@ struct LoadedTable {
 // header's field count and record size say), then the fill pass that gives
 // records LevelMax to 250 their own index as Level and LevelCode and the Xp of
 // record LevelMax - 1. Checks everything first and says what is wrong and where.
+// The text columns may use "." or "," as the decimal separator, whichever
+// locale wrote the file (parseFileNumber); decimalSeparator only writes the
+// numbers an error quotes.
 Result<LoadedTable> decodeFile(std::span<const char> bytes, char decimalSeparator);
 
 } // namespace lxe::expdat

@@ -127,6 +127,11 @@ std::optional<double> parseNumber(std::string_view text, char decimalSeparator) 
     return value;
 }
 
+std::optional<double> parseFileNumber(std::string_view text) {
+    const bool comma = text.find(',') != std::string_view::npos;
+    return parseNumber(text, comma ? ',' : '.');
+}
+
 std::string formatNumber(double value, char decimalSeparator) {
     if (std::isnan(value)) {
         return "NaN";
@@ -170,7 +175,7 @@ std::string formatNumber(double value, char decimalSeparator) {
     if (negative) {
         text += '-';
     }
-    if (exponent >= 15 || exponent < -4) {
+    if (exponent >= 15 || exponent < -15) {
         text += digits.front();
         if (digits.size() > 1) {
             text += decimalSeparator;

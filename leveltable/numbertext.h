@@ -16,9 +16,15 @@ namespace lxe {
 // a magnitude too small for a double gives zero.
 std::optional<double> parseNumber(std::string_view text, char decimalSeparator);
 
+// Reads a number text from a file's column, whichever locale wrote it: "." or
+// "," as the decimal separator. No text the tools write holds both, and one
+// that does reads as no number; otherwise as parseNumber.
+std::optional<double> parseFileNumber(std::string_view text);
+
 // Writes a double in its shortest form with at most 15 significant digits:
-// plain digits below 10^15 (with the separator for a fraction), exponent form
-// from 10^15 up and below 10^-4 ("1E+15", "1.5E-07"). Never a leading blank,
+// plain decimal digits for magnitudes from 10^-15 up to 10^15 (with the
+// separator for a fraction: "0.00001"), exponent form from 10^15 up and below
+// 10^-15 ("1E+15", "1.5E-16"). Never a leading blank,
 // a plus sign in front or thousands separators. Non-finite values give "NaN",
 // "Infinity" or "-Infinity", which parseNumber rejects.
 std::string formatNumber(double value, char decimalSeparator);

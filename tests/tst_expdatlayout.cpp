@@ -182,14 +182,13 @@ void TestExpDatLayout::finalLevelCodeComesFromTheTable() {
     const auto finalRecord =
         std::span(bytes).subspan(recordOffset(static_cast<std::size_t>(levelMax)), 260);
     QCOMPARE(toQt(finalRecord.subspan(4, 64)), toQt(savedLevelCode(std::to_string(levelCode))));
-    QCOMPARE(toQt(finalRecord),
-             toQt(concat({uint32le(static_cast<std::uint32_t>(levelMax)),
-                          savedLevelCode(std::to_string(levelCode)), constantZero(),
-                          constantZero(), constantZero()})));
+    QCOMPARE(toQt(finalRecord), toQt(concat({uint32le(static_cast<std::uint32_t>(levelMax)),
+                                             savedLevelCode(std::to_string(levelCode)),
+                                             constantZero(), constantZero(), constantZero()})));
     // The record before it keeps its own LevelCode.
     if (levelMax >= 2) {
-        const auto before = std::span(bytes).subspan(
-            recordOffset(static_cast<std::size_t>(levelMax - 1)) + 4, 64);
+        const auto before =
+            std::span(bytes).subspan(recordOffset(static_cast<std::size_t>(levelMax - 1)) + 4, 64);
         QCOMPARE(toQt(before), toQt(savedLevelCode(std::to_string(levelMax - 1))));
     }
 }
@@ -323,6 +322,13 @@ void TestExpDatLayout::decodeEdgeCases_data() {
     QTest::newRow("comma separator in exponent form")
         << q(rawFile(3, {{0, "0", "0", "0"}, {1, "1", "1,5E+15", "1,5E+15"}, {2, "2", "0", "0"}}))
         << ',' << 2 << 1 << 1 << 1 << 1.5e15 << 1.5e15;
+    // A file keeps loading in another locale than the one that wrote it.
+    QTest::newRow("comma file read with a dot locale")
+        << q(rawFile(3, {{0, "0", "0", "0"}, {1, "2,5", "1,5E+15", "0,5"}, {2, "2", "0", "0"}}))
+        << '.' << 2 << 1 << 1 << 2 << 1.5e15 << 0.5;
+    QTest::newRow("dot file read with a comma locale")
+        << q(rawFile(3, {{0, "0", "0", "0"}, {1, "3.5", "1.5E+15", "0.5"}, {2, "2", "0", "0"}}))
+        << ',' << 2 << 1 << 1 << 4 << 1.5e15 << 0.5;
     QTest::newRow("trailing bytes after the records are ignored")
         << q(concat({simpleFile(2), text("extra")})) << '.' << 2 << 1 << 1 << 1 << 100.0 << 100.0;
 }
@@ -390,6 +396,9 @@ void TestExpDatLayout::decodeMalformed_data() {
     QTest::newRow("binary bytes are escaped")
         << q(rawFile(3, {zero, {1, "1", "\x01\xff", "5"}, {2, "2", "0", "0"}}))
         << "\"\\x01\\xFF\" is not a number";
+    QTest::newRow("both decimal separators")
+        << q(rawFile(3, {zero, {1, "1", "1,000.5", "5"}, {2, "2", "0", "0"}}))
+        << "record 1, second text column (experience) at byte 340: \"1,000.5\" is not a number";
     QTest::newRow("overflowing experience")
         << q(rawFile(3, {zero, {1, "1", "1E+999", "5"}, {2, "2", "0", "0"}}))
         << "\"1E+999\" is not a number";

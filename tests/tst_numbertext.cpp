@@ -14,6 +14,8 @@ class TestNumberText : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void parseFileNumber_data();
+    void parseFileNumber();
     void format_data();
     void format();
     void formatReadsBack_data();
@@ -85,6 +87,34 @@ void TestNumberText::parse() {
     }
 }
 
+void TestNumberText::parseFileNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("whole") << "1500" << true << 1500.0;
+    QTest::newRow("dot fraction") << "99.9" << true << 99.9;
+    QTest::newRow("comma fraction") << "99,9" << true << 99.9;
+    QTest::newRow("comma exponent form") << "1,5E+15" << true << 1.5e15;
+    QTest::newRow("dot exponent form") << "1.5E+15" << true << 1.5e15;
+    QTest::newRow("blanks around a comma") << " 0,25 " << true << 0.25;
+    QTest::newRow("both separators") << "1,000.5" << false << 0.0;
+    QTest::newRow("two commas") << "1,2,3" << false << 0.0;
+    QTest::newRow("comma alone") << "," << false << 0.0;
+    QTest::newRow("letters") << "1,5x" << false << 0.0;
+}
+
+void TestNumberText::parseFileNumber() {
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(double, expected);
+    const auto number = lxe::parseFileNumber(text.toStdString());
+    QCOMPARE(number.has_value(), isNumber);
+    if (isNumber) {
+        QCOMPARE(*number, expected);
+    }
+}
+
 void TestNumberText::format_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QChar>("separator");
@@ -100,7 +130,17 @@ void TestNumberText::format_data() {
     QTest::newRow("fraction comma") << 99.9 << comma << "99,9";
     QTest::newRow("below one") << 0.5 << dot << "0.5";
     QTest::newRow("small") << 0.0001 << dot << "0.0001";
-    QTest::newRow("very small") << 0.00001 << dot << "1E-05";
+    QTest::newRow("very small") << 0.00001 << dot << "0.00001";
+    QTest::newRow("very small comma") << 0.00001 << comma << "0,00001";
+    QTest::newRow("spin click on a typed fraction")
+        << 1.00001 - 1.0 << dot << "0.0000100000000000655";
+    QTest::newRow("10^-15 stays plain") << 1e-15 << dot << "0.000000000000001";
+    QTest::newRow("negative 15 digits at 10^-15")
+        << -1.23456789012345e-15 << comma << "-0,00000000000000123456789012345";
+    QTest::newRow("rounds up to 10^-15, plain")
+        << 9.999999999999999e-16 << dot << "0.000000000000001";
+    QTest::newRow("below 10^-15") << 9.9e-16 << dot << "9.9E-16";
+    QTest::newRow("far below") << 1.5e-300 << comma << "1,5E-300";
     QTest::newRow("15 digits stay plain") << 999999999999999.0 << dot << "999999999999999";
     QTest::newRow("10^15") << 1e15 << dot << "1E+15";
     QTest::newRow("rounds up into exponent form") << 999999999999999.9 << dot << "1E+15";
@@ -138,6 +178,8 @@ void TestNumberText::formatReadsBack_data() {
         QTest::newRow("fraction" + suffix) << -12.375 << separator;
         QTest::newRow("exponent" + suffix) << 1.23456789012346e18 << separator;
         QTest::newRow("tiny" + suffix) << 1.5e-7 << separator;
+        QTest::newRow("smallest plain" + suffix) << -1.23456789012345e-15 << separator;
+        QTest::newRow("below plain" + suffix) << 4.5e-16 << separator;
         QTest::newRow("largest double-ish" + suffix) << 1.79769313486231e308 << separator;
     }
 }
