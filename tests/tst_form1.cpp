@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace lxe;
 using lxe::app::Form1;
@@ -68,10 +69,61 @@ QString textOf(QWidget* widget) {
     return {};
 }
 
-// The version-dependent captions, from the project version.
+// The version-dependent captions: the prefix, then the project version
+// "major.minor.revision" from the build shown as "major.minor rRevision".
 QString caption(const char* prefix) {
-    return QString::fromLatin1(prefix) + QStringLiteral("1.0 r1");
+    const QStringList version = QStringLiteral(LXE_PROJECT_VERSION).split('.');
+    return QString::fromLatin1(prefix) + version[0] + '.' + version[1] + " r" + version[2];
 }
+
+// While it lives, closes every popup that opens, first letting `choose` act on a
+// popup menu, and remembers what popped up. The popup is closed before the test
+// looks at anything, so a wrong menu fails the test instead of leaving exec()
+// waiting for ever.
+class PopupCloser {
+public:
+    explicit PopupCloser(std::function<void(QMenu*)> choose = {}) : choose_(std::move(choose)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { closeActivePopup(); });
+        timer_.start(0);
+    }
+
+    // Lets a popup shown without a blocking exec() be seen and closed too.
+    void settle() {
+        QCoreApplication::processEvents();
+        closeActivePopup();
+    }
+
+    int count() const { return count_; }
+    QMenu* menu() const { return menu_; } // the first popup, if it was a menu
+    QPoint position() const { return position_; }
+    QList<QAction*> actions() const { return actions_; }
+
+private:
+    void closeActivePopup() {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) {
+            return;
+        }
+        if (++count_ == 1) {
+            menu_ = qobject_cast<QMenu*>(popup);
+            position_ = popup->pos();
+            if (menu_) {
+                actions_ = menu_->actions();
+            }
+        }
+        if (auto* menu = qobject_cast<QMenu*>(popup); menu && choose_) {
+            choose_(menu);
+        }
+        popup->close();
+    }
+
+    std::function<void(QMenu*)> choose_;
+    QTimer timer_;
+    int count_ = 0;
+    QMenu* menu_ = nullptr;
+    QPoint position_;
+    QList<QAction*> actions_;
+};
 
 } // namespace
 
@@ -455,50 +507,65 @@ void TestForm1::menuBarLabelsPopUpMenus() {
     form->show();
 
     // Edition pops up the Edit menu at the pointer; "Bye..." only closes it.
-    QMenu* seen = nullptr;
-    QPoint popupAt;
-    QTimer::singleShot(0, this, [&] {
-        seen = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (seen) {
-            popupAt = seen->pos();
-            QCOMPARE(seen->actions().last(), form->Quit);
-            form->Quit->trigger();
-            seen->close();
-        }
-    });
     const QPoint pointer = form->mapToGlobal(QPoint(40, 9));
     QCursor::setPos(pointer);
-    QTest::mouseClick(form->Label5[0], Qt::LeftButton);
-    QCOMPARE(seen, form->Edit);
-    QCOMPARE(popupAt, pointer); // at the mouse pointer, not under the label
+    {
+        PopupCloser closer([&](QMenu* menu) {
+            if (menu->actions().last() == form->Quit) {
+                form->Quit->trigger();
+            }
+        });
+        QTest::mouseClick(form->Label5[0], Qt::LeftButton);
+        closer.settle();
+        QCOMPARE(closer.count(), 1);
+        QCOMPARE(closer.menu(), form->Edit);
+        QCOMPARE(closer.actions().last(), form->Quit);
+        QCOMPARE(closer.position(), pointer); // at the mouse pointer, not under the label
+    }
     QVERIFY(form->isVisible());
     QVERIFY(form->Picture1->isHidden());
 
     // Closing a popup without a choice changes nothing.
-    QTimer::singleShot(0, this, [&] {
-        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            QTest::keyClick(popup, Qt::Key_Escape);
-        }
-    });
-    form->Label5_Click(1);
+    {
+        PopupCloser closer([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+        form->Label5_Click(1);
+        closer.settle();
+        QCOMPARE(closer.count(), 1);
+        QCOMPARE(closer.menu(), form->Tools);
+    }
     QVERIFY(form->Picture1->isHidden());
 
     // Tools -> the load item has run when the popup call returns.
-    seen = nullptr;
-    QTimer::singleShot(0, this, [&] {
-        seen = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (seen) {
-            seen->actions().first()->trigger();
-            seen->close();
-        }
-    });
-    form->Label5_Click(1);
-    QCOMPARE(seen, form->Tools);
-    QVERIFY(form->Picture1->isVisible());
-    QCOMPARE(form->List1->count(), 5);
+    {
+        PopupCloser closer([](QMenu* menu) { menu->actions().first()->trigger(); });
+        form->Label5_Click(1);
+        QCOMPARE(closer.menu(), form->Tools);
+        QVERIFY(form->Picture1->isVisible());
+        QCOMPARE(form->List1->count(), 5);
+        closer.settle();
+        QCOMPARE(closer.count(), 1);
+    }
 
-    // Any other index does nothing.
-    form->Label5_Click(2);
+    // Any other index does nothing: no popup, no caption or list changed.
+    const QString title = form->windowTitle();
+    const QStringList labels{form->Label5[0]->text(), form->Label5[1]->text(),
+                             form->Label1->text()};
+    const QStringList lines = listLines(form->List1);
+    for (const std::int16_t index : {std::int16_t(2), std::int16_t(-1)}) {
+        PopupCloser closer;
+        form->Label5_Click(index);
+        closer.settle();
+        QVERIFY2(closer.count() == 0,
+                 qPrintable(QString("index %1 popped up %2")
+                                .arg(index)
+                                .arg(closer.menu() ? closer.menu()->title() : "a popup")));
+        QCOMPARE(form->windowTitle(), title);
+        QCOMPARE((QStringList{form->Label5[0]->text(), form->Label5[1]->text(),
+                              form->Label1->text()}),
+                 labels);
+        QCOMPARE(listLines(form->List1), lines);
+        QVERIFY(form->Picture1->isVisible());
+    }
 }
 
 void TestForm1::toolsItemLoadsTheTable() {
@@ -782,13 +849,7 @@ void TestForm1::saveWritesTheFileBackupAndReloads() {
     form->Command4_Click();
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
 
-    const QByteArray zero = QByteArray("0") + QByteArray(63, '\0');
-    const QByteArray xp750 = QByteArray("750") + QByteArray(56, '\0') + QByteArray(5, ' ');
-    const QByteArray expected = QByteArray("\x03\0\0\0\x05\0\0\0\x04\x01\0\0", 12) +
-                                QByteArray(4, '\0') + zero + zero + zero + zero +
-                                QByteArray("\x01\0\0\0", 4) + "1" + QByteArray(62, '\0') + " " +
-                                xp750 + xp750 + xp750 + QByteArray("\x02\0\0\0", 4) + "2" +
-                                QByteArray(62, '\0') + " " + zero + zero + zero;
+    const QByteArray expected = toQt(testbytes::twoLevelFile("750"));
     QCOMPARE(expected.size(), 792);
     QCOMPARE(readAll(expDat()), expected);
     QCOMPARE(readAll(backup()), original);
