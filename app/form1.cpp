@@ -259,11 +259,11 @@ void Form1::readConfiguration() {
         for (const std::string& candidate : found.candidates) {
             tried << fromStd(candidate);
         }
-        report(tr("The configuration file config.cfg could not be read (%1: %2). The editor "
-                  "starts without a server path, looking for Script/Exp.dat under the current "
-                  "folder.\nLooked in: %3")
-                   .arg(path, fromStd(reasonOf(*found.readError)),
-                        tried.join(QStringLiteral(", "))));
+        report(
+            tr("The configuration file config.cfg could not be read (%1: %2). The editor "
+               "starts without a server path, looking for Script/Exp.dat under the current "
+               "folder.\nLooked in: %3")
+                .arg(path, fromStd(reasonOf(*found.readError)), tried.join(QStringLiteral(", "))));
         return;
     }
     for (const config::Action& action : found.result.actions) {
@@ -277,8 +277,8 @@ void Form1::readConfiguration() {
     }
     if (!found.result.warnings.empty()) {
         QStringList lines;
-        for (const std::string& warning : found.result.warnings) {
-            lines << fromStd(warning);
+        for (const config::Warning& warning : found.result.warnings) {
+            lines << fromStd(warning.message);
         }
         report(tr("Some lines of %1 were ignored:\n%2").arg(path, lines.join(QLatin1Char('\n'))));
     }

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view kLanguageKey = "langue";
 constexpr std::string_view kServerPathKey = "server path";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Item {
     std::string text;
@@ -37,6 +38,9 @@ std::string asciiLower(std::string_view text) {
 
 // Lines end in CR LF; a lone LF or CR ends a line as well.
 std::vector<Item> readItems(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
     std::vector<Item> items;
     std::size_t pos = 0;
     int line = 1;
@@ -109,8 +113,9 @@ ReadResult readConfig(std::string_view text) {
         }
         const auto equals = body.find('=');
         if (equals == std::string_view::npos) {
-            result.warnings.push_back("line " + std::to_string(item.line) + ": \"" +
-                                      std::string(body) + "\" has no \"=\" and was ignored");
+            result.warnings.push_back({item.line, std::string(body),
+                                       "line " + std::to_string(item.line) + ": \"" +
+                                           std::string(body) + "\" has no \"=\" and was ignored"});
             continue;
         }
         const std::string_view value = trimBlanks(body.substr(equals + 1));

@@ -26,12 +26,22 @@ struct ApplyLanguage {
 
 using Action = std::variant<SetServerPath, ApplyLanguage>;
 
-struct ReadResult {
-    std::vector<Action> actions;
-    // Items that were ignored because they hold no "=", each with its line.
-    std::vector<std::string> warnings;
+// An item that was ignored because it holds no "=".
+struct Warning {
+    int line = 0;        // where it stands, from 1
+    std::string item;    // its text without a comment and the blanks around it
+    std::string message; // in English: line N: "ITEM" has no "=" and was ignored
+    bool operator==(const Warning&) const = default;
 };
 
+struct ReadResult {
+    std::vector<Action> actions;
+    std::vector<Warning> warnings;
+};
+
+// Reads the text. A UTF-8 byte-order mark in front (as Windows editors write
+// one) is skipped; keys compare as ASCII, letters in any case, and values keep
+// their bytes as they are, so a folder named in Latin-1 still opens.
 ReadResult readConfig(std::string_view text);
 
 // The items of the text as the reader delivers them: split at commas and

@@ -339,7 +339,9 @@ Finding checkConfig(Input input) {
         }
     }
     if (std::any_of(result.warnings.begin(), result.warnings.end(),
-                    [](const std::string& warning) { return warning.empty(); })) {
+                    [](const config::Warning& warning) {
+                        return warning.message.empty() || warning.line < 1;
+                    })) {
         return "an empty warning";
     }
     if (text.find('=') == std::string_view::npos && !result.actions.empty()) {

@@ -29,6 +29,8 @@ private slots:
     void actions_data();
     void actions();
     void itemsWithoutEqualsAreWarnings();
+    void serverPathKeepsItsBytes_data();
+    void serverPathKeepsItsBytes();
     void items_data();
     void items();
     void candidates_data();
@@ -94,6 +96,16 @@ void TestConfigReader::actions_data() {
     QTest::newRow("two blanks in the key: unknown")
         << QByteArray("server  path=/srv\r\n") << QStringList{};
     QTest::newRow("unknown key ignored") << QByteArray("colour = blue\r\n") << QStringList{};
+    // Windows editors start a UTF-8 file with a byte-order mark.
+    QTest::newRow("byte-order mark before the first key")
+        << QByteArray("\xEF\xBB\xBFlangue = en\r\nserver path = D:\\GameServer\r\n")
+        << QStringList{"en", "path:D:\\GameServer\\"};
+    QTest::newRow("byte-order mark before a comment")
+        << QByteArray("\xEF\xBB\xBF; settings\r\nlangue = en\r\n") << QStringList{"en"};
+    QTest::newRow("byte-order mark only counts in front")
+        << QByteArray("langue = en\r\n\xEF\xBB\xBFlangue = fr\r\n") << QStringList{"en"};
+    QTest::newRow("keys are ASCII: an accented letter makes the key unknown")
+        << QByteArray("lAngu\xC3\xA9 = en\r\n") << QStringList{};
 }
 
 void TestConfigReader::actions() {
@@ -111,10 +123,42 @@ void TestConfigReader::itemsWithoutEqualsAreWarnings() {
     const ReadResult result = readConfig(std::string_view(text.constData(), text.size()));
     QCOMPARE(describe(result.actions), (QStringList{"en", "path:/srv/a\\", "fr"}));
     QCOMPARE(result.warnings.size(), std::size_t(2));
-    QCOMPARE(QString::fromStdString(result.warnings[0]),
+    QCOMPARE(QString::fromStdString(result.warnings[0].message),
              QString("line 2: \"b\" has no \"=\" and was ignored"));
-    QCOMPARE(QString::fromStdString(result.warnings[1]),
+    QCOMPARE(QString::fromStdString(result.warnings[1].message),
              QString("line 3: \"just words\" has no \"=\" and was ignored"));
+    // The parts the window words the warning from in either language.
+    QCOMPARE(result.warnings[1].line, 3);
+    QCOMPARE(QString::fromStdString(result.warnings[1].item), QString("just words"));
+
+    // Behind a byte-order mark the lines count as before.
+    const QByteArray marked = "\xEF\xBB\xBFwords\r\nlangue=en\r\n";
+    const ReadResult afterMark = readConfig(std::string_view(marked.constData(), marked.size()));
+    QCOMPARE(afterMark.warnings.size(), std::size_t(1));
+    QCOMPARE(afterMark.warnings[0].line, 1);
+    QCOMPARE(QString::fromStdString(afterMark.warnings[0].item), QString("words"));
+}
+
+void TestConfigReader::serverPathKeepsItsBytes_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("Latin-1 letter")
+        << QByteArray("server path = /srv/caf\xE9\r\n") << QByteArray("/srv/caf\xE9\\");
+    QTest::newRow("UTF-8 letter behind a byte-order mark")
+        << QByteArray("\xEF\xBB\xBFserver path = /srv/caf\xC3\xA9\r\n")
+        << QByteArray("/srv/caf\xC3\xA9\\");
+    QTest::newRow("byte-order mark inside a value stays")
+        << QByteArray("server path = /srv/\xEF\xBB\xBFx\r\n") << QByteArray("/srv/\xEF\xBB\xBFx\\");
+}
+
+void TestConfigReader::serverPathKeepsItsBytes() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, path);
+    const ReadResult result = readConfig(std::string_view(text.constData(), text.size()));
+    QCOMPARE(result.actions.size(), std::size_t(1));
+    const auto* set = std::get_if<SetServerPath>(&result.actions[0]);
+    QVERIFY(set);
+    QCOMPARE(QByteArray::fromStdString(set->path), path);
 }
 
 void TestConfigReader::items_data() {
