@@ -178,8 +178,14 @@ Result<SaveReport> EditSession::save(const SaveOptions& options) {
     SaveReport report;
     report.file = file_;
     report.backup = expdat::backupPathOf(file_);
-    files::ReplaceRequest request{file_, report.backup, fileBytes_, bytes.value(),
-                                  options.afterBackup};
+    files::ReplaceRequest request;
+    request.path = file_;
+    request.backup = report.backup;
+    request.historyFolder = expdat::historyFolderOf(file_);
+    request.historyKeep = options.historyKeep;
+    request.expected = fileBytes_;
+    request.bytes = bytes.value();
+    request.afterBackup = options.afterBackup;
     const auto replaced = files::replaceWithBackup(request);
     if (!replaced) {
         return atStage(replaced.error(), ErrorStage::Save, file_);

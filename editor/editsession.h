@@ -1,5 +1,6 @@
 #pragma once
 
+#include "expdatfile.h"
 #include "expdatlayout.h"
 #include "fileaccess.h"
 #include "leveltable.h"
@@ -25,6 +26,8 @@ inline constexpr std::chrono::milliseconds kDefaultLockWait{10'000};
 
 struct SaveOptions {
     std::chrono::milliseconds lockWait = kDefaultLockWait;
+    // How many earlier versions of the file its history keeps; 0 for none.
+    std::size_t historyKeep = expdat::kDefaultHistoryKeep;
     // Runs once the backup is in place and before Exp.dat is replaced.
     std::function<void()> afterBackup;
 };

@@ -96,6 +96,10 @@ std::string detail(const Error& error) {
         return withReason("cannot give the new file the owner, group and mode of the old one",
                           error.systemError) +
                "; nothing was changed";
+    case ErrorCode::CannotKeepVersion:
+        return withReason("cannot keep the old file in the history " + error.value,
+                          error.systemError) +
+               "; nothing was changed";
     case ErrorCode::CannotReplace:
         if (error.systemError == EBUSY) {
             return withReason("cannot replace it", error.systemError) +

@@ -30,6 +30,10 @@ std::string backupPathOf(std::string_view file) {
     return std::string(file) + std::string(kBackupSuffix);
 }
 
+std::string historyFolderOf(std::string_view file) {
+    return std::string(file) + ".history";
+}
+
 std::string backupPath(std::string_view serverPath) {
     return backupPathOf(expDatPath(serverPath));
 }

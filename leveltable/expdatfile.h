@@ -21,6 +21,10 @@ std::string hostPath(std::string_view backslashPath);
 std::string expDatPath(std::string_view serverPath);
 // The backup of a file: the same path with ".sav" appended.
 std::string backupPathOf(std::string_view file);
+// The folder of earlier versions beside a file: the same path with ".history".
+std::string historyFolderOf(std::string_view file);
+// How many earlier versions a save keeps unless told otherwise.
+inline constexpr std::size_t kDefaultHistoryKeep = 20;
 // The backup beside ServerPath's Exp.dat: ServerPath + "Script\" + "Exp.dat.sav".
 std::string backupPath(std::string_view serverPath);
 

@@ -52,9 +52,24 @@ private:
     int fd_ = -1;
 };
 
+// One entry of a folder.
+struct FolderEntry {
+    std::string name;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // seconds since 1970, UTC
+    bool regular = false;
+};
+// The entries of a folder, "." and ".." left out, in no particular order.
+Result<std::vector<FolderEntry>> listFolder(const std::string& folder);
+
 struct ReplaceRequest {
     std::string path;   // the file itself, no link (see resolvedPath)
     std::string backup; // its byte copy beside it
+    // The history of earlier versions: a folder of numbered whole files,
+    // "000001.dat" upwards, of which the newest `historyKeep` are kept. No
+    // history is written when historyKeep is 0.
+    std::string historyFolder;
+    std::size_t historyKeep = 0;
     Bytes expected;     // what the file must still hold: the bytes the edit started from
     std::span<const char> bytes; // what it is to hold
     // Runs once the backup is in place and before the file is replaced.
@@ -72,10 +87,18 @@ enum class ReplaceOutcome { Replaced, Unchanged };
 // that is a symbolic link is replaced, never written through. The previous
 // backup stays under a temporary name until the file is replaced and is put
 // back if anything fails, so a failed save leaves both files as they were.
+// With a history, `expected` is first kept as its next version (unless the
+// newest already holds those bytes), and the oldest versions beyond the bound
+// are removed once the file is replaced; a failed save removes the version it
+// added.
 Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request);
 
 // Writes bytes to path through a temporary file in the same folder, put on
 // disk and renamed over it: path holds either its old bytes or all the new ones.
 Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes);
+
+// The serial number of a history version's file name ("000017.dat" is 17), or 0.
+std::uint64_t versionSerial(std::string_view name);
+std::string versionName(std::uint64_t serial);
 
 } // namespace lxe::files

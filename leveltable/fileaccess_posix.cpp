@@ -188,6 +188,15 @@ void clearLeftovers(const ReplaceRequest& request) {
             ::unlink((folder + "/" + name).c_str());
         }
     }
+    if (!request.historyFolder.empty()) {
+        if (auto entries = listFolder(request.historyFolder)) {
+            for (const FolderEntry& entry : entries.value()) {
+                if (entry.name.find(kTempInfix) != std::string::npos) {
+                    ::unlink((request.historyFolder + "/" + entry.name).c_str());
+                }
+            }
+        }
+    }
     const std::string previous = request.backup + std::string(kPreviousSuffix);
     if (!exists(previous)) {
         return;
@@ -208,6 +217,123 @@ std::string octalMode(mode_t mode) {
     std::snprintf(text.data(), text.size(), "%04o", static_cast<unsigned>(mode & 07777));
     return text.data();
 }
+
+// The history of a save: adds the loaded bytes as the next version before the
+// replace, removes that version again if the save fails, and trims the
+// oldest versions once it succeeded.
+class History {
+public:
+    explicit History(const ReplaceRequest& request)
+        : request_(request) {}
+
+    Result<void> keep(const Ownership& ownership) {
+        if (request_.historyKeep == 0) {
+            return {};
+        }
+        if (auto made = makeFolder(); !made) {
+            return made;
+        }
+        auto versions = serials();
+        if (!versions) {
+            return versions.error();
+        }
+        const std::uint64_t newest = versions.value().empty() ? 0 : versions.value().back();
+        if (newest != 0) {
+            const auto held = readWholeFile(pathOf(newest), request_.expected.size());
+            if (sameBytes(held, request_.expected)) {
+                return {}; // never two versions in a row with the same bytes
+            }
+        }
+        bool ownerFailed = false;
+        TempFile version;
+        if (!version.create(request_.historyFolder + "/" + versionName(newest + 1),
+                            request_.expected, ownership, ownerFailed)) {
+            return failure(errno);
+        }
+        const std::string added = pathOf(newest + 1);
+        if (::rename(version.path().c_str(), added.c_str()) != 0) {
+            return failure(errno);
+        }
+        version.release();
+        added_ = added;
+        syncFolder(request_.historyFolder);
+        return {};
+    }
+
+    // The save failed: the history is as it was.
+    void undo() {
+        if (!added_.empty()) {
+            ::unlink(added_.c_str());
+            syncFolder(request_.historyFolder);
+        }
+        if (madeFolder_) {
+            ::rmdir(request_.historyFolder.c_str());
+        }
+    }
+
+    // The save succeeded: only the newest versions stay.
+    void trim() {
+        if (request_.historyKeep == 0) {
+            return;
+        }
+        const auto versions = serials();
+        if (!versions || versions.value().size() <= request_.historyKeep) {
+            return;
+        }
+        const std::size_t excess = versions.value().size() - request_.historyKeep;
+        for (std::size_t i = 0; i < excess; ++i) {
+            ::unlink(pathOf(versions.value()[i]).c_str());
+        }
+        syncFolder(request_.historyFolder);
+    }
+
+private:
+    std::string pathOf(std::uint64_t serial) const {
+        return request_.historyFolder + "/" + versionName(serial);
+    }
+
+    Error failure(int errnoValue) const {
+        return systemError(ErrorCode::CannotKeepVersion, errnoValue, request_.historyFolder);
+    }
+
+    // The folder, made with the owner, group and mode of the file's own folder.
+    Result<void> makeFolder() {
+        if (::mkdir(request_.historyFolder.c_str(), 0700) != 0) {
+            return errno == EEXIST ? Result<void>() : Result<void>(failure(errno));
+        }
+        madeFolder_ = true;
+        struct stat parent {};
+        const std::string folder = folderOf(request_.path);
+        if (::stat(folder.c_str(), &parent) == 0) {
+            if (::chown(request_.historyFolder.c_str(), parent.st_uid, parent.st_gid) != 0 &&
+                ::geteuid() == 0) {
+                return failure(errno);
+            }
+            ::chmod(request_.historyFolder.c_str(), parent.st_mode & 07777);
+        }
+        syncFolder(folder);
+        return {};
+    }
+
+    Result<std::vector<std::uint64_t>> serials() const {
+        auto entries = listFolder(request_.historyFolder);
+        if (!entries) {
+            return failure(entries.error().systemError);
+        }
+        std::vector<std::uint64_t> found;
+        for (const FolderEntry& entry : entries.value()) {
+            if (const auto serial = versionSerial(entry.name); serial != 0 && entry.regular) {
+                found.push_back(serial);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    const ReplaceRequest& request_;
+    std::string added_;
+    bool madeFolder_ = false;
+};
 
 } // namespace
 
@@ -366,8 +492,14 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
         return systemError(ErrorCode::CannotBackUp, S_ISDIR(backupInfo.st_mode) ? EISDIR : EEXIST,
                            request.backup);
     }
+    History history(request);
+    if (auto kept = history.keep(ownership); !kept) {
+        return kept.error();
+    }
     if (hadBackup && ::rename(request.backup.c_str(), previous.c_str()) != 0) {
-        return systemError(ErrorCode::CannotBackUp, errno, request.backup);
+        const int failure = errno;
+        history.undo();
+        return systemError(ErrorCode::CannotBackUp, failure, request.backup);
     }
     const auto restoreBackup = [&] {
         if (hadBackup) {
@@ -376,6 +508,7 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
             ::unlink(request.backup.c_str());
         }
         syncFolder(folder);
+        history.undo();
     };
     if (::rename(newBackup.path().c_str(), request.backup.c_str()) != 0) {
         const int failure = errno;
@@ -397,7 +530,53 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     if (hadBackup) {
         ::unlink(previous.c_str());
     }
+    history.trim();
     return ReplaceOutcome::Replaced;
+}
+
+Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
+    std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) {
+        return systemError(ErrorCode::CannotRead, errno);
+    }
+    std::vector<FolderEntry> entries;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        FolderEntry found{name};
+        struct stat info {};
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            found.size = static_cast<std::uint64_t>(info.st_size);
+            found.modified = static_cast<std::int64_t>(info.st_mtime);
+            found.regular = S_ISREG(info.st_mode);
+        }
+        entries.push_back(std::move(found));
+    }
+    return entries;
+}
+
+std::uint64_t versionSerial(std::string_view name) {
+    constexpr std::string_view kEnding = ".dat";
+    if (!name.ends_with(kEnding) || name.size() <= kEnding.size()) {
+        return 0;
+    }
+    const std::string_view digits = name.substr(0, name.size() - kEnding.size());
+    std::uint64_t serial = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9' || serial > UINT64_MAX / 10 - 1) {
+            return 0;
+        }
+        serial = serial * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return serial;
+}
+
+std::string versionName(std::uint64_t serial) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%06llu.dat", static_cast<unsigned long long>(serial));
+    return text.data();
 }
 
 Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes) {

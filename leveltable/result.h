@@ -43,6 +43,7 @@ enum class ErrorCode {
     CannotWrite,     // systemError
     CannotKeepOwner, // systemError
     CannotReplace,   // systemError (EBUSY: a file mounted on its own)
+    CannotKeepVersion, // systemError; value: the history folder
 };
 
 // What an operation was doing when it failed; the message starts with it.

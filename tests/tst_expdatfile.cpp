@@ -35,8 +35,12 @@ Result<void> saveWithBackup(const std::string& path, const std::string& backup,
         return atStage(lock.error(), ErrorStage::Save, path);
     }
     const auto current = files::readWholeFile(path, kMaxFileBytes);
-    files::ReplaceRequest request{path, backup, current ? current.value() : Bytes{}, bytes,
-                                  hooks.afterBackup};
+    files::ReplaceRequest request;
+    request.path = path;
+    request.backup = backup;
+    request.expected = current ? current.value() : Bytes{};
+    request.bytes = bytes;
+    request.afterBackup = hooks.afterBackup;
     const auto replaced = files::replaceWithBackup(request);
     if (!replaced) {
         return atStage(replaced.error(), ErrorStage::Save, path);
