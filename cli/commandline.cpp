@@ -77,6 +77,7 @@ std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {
 namespace {
 
 constexpr int kMaxWaitSeconds = 3600;
+constexpr int kMaxHistoryKeep = 10000;
 
 } // namespace
 
@@ -84,6 +85,7 @@ std::vector<OptionRule> optionsOf(const Command& command) {
     std::vector<OptionRule> options = command.options;
     if (command.saves) {
         options.push_back({"--wait", "", true});
+        options.push_back({"--history", "", true});
     }
     return options;
 }
@@ -96,7 +98,22 @@ Result<void> takeSaveOptions(CommandLine& line) {
         }
         line.lockWait = std::chrono::seconds(*seconds);
     }
+    if (const auto keep = line.value("--history")) {
+        const auto versions = wholeNumberIn(*keep, 0, kMaxHistoryKeep);
+        if (!versions) {
+            return Error("--history takes a number of versions from 0 to 10000, not \"" + *keep +
+                         "\"");
+        }
+        line.historyKeep = static_cast<std::size_t>(*versions);
+    }
     return {};
+}
+
+editor::SaveOptions saveOptionsOf(const CommandLine& line) {
+    editor::SaveOptions options;
+    options.lockWait = line.lockWait;
+    options.historyKeep = line.historyKeep;
+    return options;
 }
 
 const Command* findCommand(std::string_view name) {

@@ -30,6 +30,8 @@ struct CommandLine {
     std::vector<std::string> operands;
     // How long a save waits for another save of the same file (--wait).
     std::chrono::milliseconds lockWait = editor::kDefaultLockWait;
+    // How many earlier versions a save keeps in the file's history (--history).
+    std::size_t historyKeep = expdat::kDefaultHistoryKeep;
     std::map<std::string, std::string, std::less<>> values;
     std::set<std::string, std::less<>> flags;
     bool help = false;
@@ -99,6 +101,8 @@ std::vector<OptionRule> optionsOf(const Command& command);
 // Reads the options every saving command shares into `line`; a usage message
 // when one is malformed.
 Result<void> takeSaveOptions(CommandLine& line);
+// The save options a command line asks for.
+editor::SaveOptions saveOptionsOf(const CommandLine& line);
 
 // Every sub-command, in the order the help lists them.
 const std::vector<Command>& commands();

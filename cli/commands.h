@@ -18,6 +18,12 @@ int runSet(const CommandLine& line, const Io& io);
 int runLevelMax(const CommandLine& line, const Io& io);
 int runImport(const CommandLine& line, const Io& io);
 int runPlot(const CommandLine& line, const Io& io);
+int runHistory(const CommandLine& line, const Io& io);
+int runRestore(const CommandLine& line, const Io& io);
+
+// "FILE@N" names version N of FILE's history, "FILE@-K" its K-th newest; the
+// version's path, or nullopt when the operand is no such name (or an existing file).
+std::optional<std::string> versionPathOf(const std::string& operand);
 
 // Whether two paths name one existing file, through links and "..", so that
 // an output never replaces the Exp.dat it was made from.

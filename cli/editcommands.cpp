@@ -100,7 +100,7 @@ int runScale(const CommandLine& line, const Io& io) {
         }
         const expdat::LoadedTable before = session.loaded();
         session.multiplierText = std::to_string(*index);
-        const auto saved = session.save();
+        const auto saved = session.save(saveOptionsOf(line));
         if (!saved) {
             io.report(saved.error().message);
             allSaved = false;
@@ -171,7 +171,7 @@ int runSet(const CommandLine& line, const Io& io) {
             return io.fail(file + ": " + stored.error().message + " Nothing was written.");
         }
     }
-    const auto saved = session.save();
+    const auto saved = session.save(saveOptionsOf(line));
     if (!saved) {
         return io.fail(saved.error().message);
     }
@@ -196,7 +196,7 @@ int runLevelMax(const CommandLine& line, const Io& io) {
     const expdat::LoadedTable before = session.loaded();
     // The table keeps the reserve records the load filled, so new levels show them.
     session.levelMaxText = std::to_string(*levelMax);
-    const auto saved = session.save();
+    const auto saved = session.save(saveOptionsOf(line));
     if (!saved) {
         return io.fail(saved.error().message);
     }
@@ -234,7 +234,7 @@ int runImport(const CommandLine& line, const Io& io) {
     if (auto adopted = session.adopt(file, imported.value()); !adopted) {
         return io.fail(adopted.error().message);
     }
-    const auto saved = session.save();
+    const auto saved = session.save(saveOptionsOf(line));
     if (!saved) {
         return io.fail(saved.error().message);
     }

@@ -122,6 +122,9 @@ every level whose LevelCode or experience (as the window shows it) differs,
 one line each, as "A's value -> B's value"; "absent" stands for a level
 beyond a file's LevelMax. Only what the window shows is compared: not the
 header's other fields, record 0, the fourth text column or the padding.
+Either side may be a kept version: FILE@N for version N of FILE's history,
+FILE@-K for its K-th newest ("expdat diff FILE@-3 FILE": what the last
+three saves changed).
 
 Options:
   -q, --quiet   print nothing; only the exit status tells
@@ -131,6 +134,38 @@ or on a usage error.
 )",
          {{"--quiet", "-q", false}},
          runDiff},
+        {"history",
+         "history FILE [--json]",
+         "the earlier versions of a file its saves kept",
+         R"(Lists the versions of FILE that its saves kept in FILE.history/ beside it
+(for a linked FILE, beside the file the link leads to), oldest first, one
+line each: the version number (never reused), when it was kept (UTC), its
+size, its LevelMax, the experience of level 1 and of the level below the
+final one, and what the next newer version (or, for the newest, FILE itself)
+changed against it. Every save that changes FILE keeps the bytes it
+replaces as the next version; the newest 20 are kept (--history N of the
+saving commands). "expdat diff FILE@N FILE" shows what changed since
+version N; FILE@-K names the K-th newest.
+
+Options:
+  --json   one JSON object: file and versions, each with version, kept,
+           size, path, levelMax, level1, belowFinal and nextChange
+)",
+         {{"--json", "", false}},
+         runHistory},
+        {"restore",
+         "restore FILE N [--dry-run]",
+         "put version N of the history back",
+         R"(Puts version N of FILE's history back through the normal save: FILE.sav
+first, and FILE as it is now becomes a version itself, so a restore can be
+undone by another. A version that does not load is refused, naming why.
+
+Options:
+  -n, --dry-run   say what would change and write nothing
+)",
+         {{"--dry-run", "-n", false}},
+         runRestore,
+         true},
         {"plot",
          "plot FILE -o OUT.png|OUT.svg [--log] [--size WxH]",
          "draw the experience curve as a PNG or SVG picture",
@@ -166,9 +201,15 @@ window's Save writes: FILE is never left missing, empty or half-written.
 A save holds a lock on FILE's folder from loading FILE to replacing it and
 refuses FILE if another program changed it meanwhile.
 
+Every save that changes FILE also keeps the bytes it replaces as a numbered
+version in FILE.history/ beside it ("expdat history FILE" lists them,
+"expdat restore FILE N" puts one back).
+
 Options of every command that saves:
   --wait SECONDS   how long to wait for another save of the same file to
                    end, 0 to 3600 (default 10)
+  --history N      how many earlier versions FILE.history/ keeps, 0 to
+                   10000 (default 20; 0 keeps none and leaves it as it is)
 )";
 
 constexpr std::string_view kExitStatus = R"(

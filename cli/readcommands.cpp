@@ -103,8 +103,9 @@ int runDiff(const CommandLine& line, const Io& io) {
     }
     const std::string& fileA = line.operands[0];
     const std::string& fileB = line.operands[1];
-    const auto a = expdat::loadFile(fileA, kDecimalSeparator);
-    const auto b = expdat::loadFile(fileB, kDecimalSeparator);
+    // Either side may be a version of a file's history: FILE@N or FILE@-K.
+    const auto a = expdat::loadFile(versionPathOf(fileA).value_or(fileA), kDecimalSeparator);
+    const auto b = expdat::loadFile(versionPathOf(fileB).value_or(fileB), kDecimalSeparator);
     if (!a || !b) {
         // Like diff(1): trouble is 2, so that 1 always means "different".
         if (!a) {

@@ -3,6 +3,7 @@
 #include "fileaccess.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace lxe::expdat {
 
@@ -32,6 +33,26 @@ std::string backupPathOf(std::string_view file) {
 
 std::string historyFolderOf(std::string_view file) {
     return std::string(file) + ".history";
+}
+
+Result<std::vector<Version>> listHistory(const std::string& file) {
+    const std::string folder = historyFolderOf(file);
+    auto entries = files::listFolder(folder);
+    if (!entries) {
+        if (entries.error().systemError == ENOENT) {
+            return std::vector<Version>{};
+        }
+        return atStage(entries.error(), ErrorStage::Read, folder);
+    }
+    std::vector<Version> versions;
+    for (const files::FolderEntry& entry : entries.value()) {
+        if (const auto serial = files::versionSerial(entry.name); serial != 0 && entry.regular) {
+            versions.push_back({serial, folder + "/" + entry.name, entry.modified, entry.size});
+        }
+    }
+    std::sort(versions.begin(), versions.end(),
+              [](const Version& a, const Version& b) { return a.serial < b.serial; });
+    return versions;
 }
 
 std::string backupPath(std::string_view serverPath) {

@@ -3,7 +3,9 @@
 #include "expdatlayout.h"
 #include "result.h"
 
+#include <cstdint>
 #include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,17 @@ std::string backupPathOf(std::string_view file);
 std::string historyFolderOf(std::string_view file);
 // How many earlier versions a save keeps unless told otherwise.
 inline constexpr std::size_t kDefaultHistoryKeep = 20;
+// One kept version of a file: its serial number (never reused), where it lies,
+// when it was kept (seconds since 1970, UTC) and its size.
+struct Version {
+    std::uint64_t serial = 0;
+    std::string path;
+    std::int64_t kept = 0;
+    std::uint64_t size = 0;
+};
+// The versions in a file's history, oldest first; none when it has no history.
+Result<std::vector<Version>> listHistory(const std::string& file);
+
 // The backup beside ServerPath's Exp.dat: ServerPath + "Script\" + "Exp.dat.sav".
 std::string backupPath(std::string_view serverPath);
 

@@ -1,0 +1,198 @@
+#include "commands.h"
+
+#include "editsession.h"
+#include "expdatfile.h"
+#include "fileaccess.h"
+#include "levelrows.h"
+#include "numbertext.h"
+
+#include <ctime>
+
+namespace lxe::cli {
+
+namespace {
+
+// The history of the file an edit of `file` goes to (a link's target).
+Result<std::vector<expdat::Version>> historyOf(const std::string& file) {
+    auto edited = files::resolvedPath(file);
+    if (!edited) {
+        return atStage(edited.error(), ErrorStage::Read, file);
+    }
+    return expdat::listHistory(edited.value());
+}
+
+std::string utcTime(std::int64_t seconds) {
+    const std::time_t time = seconds;
+    std::tm parts{};
+    ::gmtime_r(&time, &parts);
+    std::array<char, 32> text{};
+    std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text.data();
+}
+
+std::string experienceOf(const expdat::LoadedTable& table, int level) {
+    if (level < 1 || level >= table.levelMax) {
+        return "none";
+    }
+    return formatNumber(dividedExperience(table.table[static_cast<std::size_t>(level)].Xp, 1.0),
+                        kDecimalSeparator);
+}
+
+// "what the next newer version, or the file, changed": a few words.
+std::string changeWords(const Result<expdat::LoadedTable>& older,
+                        const Result<expdat::LoadedTable>& newer) {
+    if (!older || !newer) {
+        return "not comparable (a version does not load)";
+    }
+    const auto changes = changedLevels(older.value(), newer.value());
+    std::string words;
+    if (older.value().levelMax != newer.value().levelMax) {
+        words = "LevelMax " + std::to_string(older.value().levelMax) + " -> " +
+                std::to_string(newer.value().levelMax) + ", ";
+    }
+    if (changes.empty()) {
+        return words + "no level changed";
+    }
+    return words + std::to_string(changes.size()) +
+           (changes.size() == 1 ? " level changed" : " levels changed");
+}
+
+} // namespace
+
+std::optional<std::string> versionPathOf(const std::string& operand) {
+    const auto at = operand.rfind('@');
+    if (at == std::string::npos || at == 0 || files::identityOf(operand).ok()) {
+        return std::nullopt;
+    }
+    const std::string file = operand.substr(0, at);
+    const std::string spec = operand.substr(at + 1);
+    const bool fromNewest = spec.starts_with('-');
+    const auto number = wholeNumberIn(fromNewest ? spec.substr(1) : spec, 1, 1'000'000'000);
+    const auto versions = historyOf(file);
+    if (!number || !versions) {
+        return std::nullopt;
+    }
+    const auto& list = versions.value();
+    if (fromNewest) {
+        if (static_cast<std::size_t>(*number) > list.size()) {
+            return std::nullopt;
+        }
+        return list[list.size() - static_cast<std::size_t>(*number)].path;
+    }
+    for (const expdat::Version& version : list) {
+        if (version.serial == static_cast<std::uint64_t>(*number)) {
+            return version.path;
+        }
+    }
+    return std::nullopt;
+}
+
+int runHistory(const CommandLine& line, const Io& io) {
+    if (line.operands.size() != 1) {
+        return io.usageError("expects exactly one FILE");
+    }
+    const std::string& file = line.operands.front();
+    const auto versions = historyOf(file);
+    if (!versions) {
+        return io.fail(versions.error().message);
+    }
+    const auto& list = versions.value();
+    std::vector<Result<expdat::LoadedTable>> tables;
+    for (const expdat::Version& version : list) {
+        tables.push_back(expdat::loadFile(version.path, kDecimalSeparator));
+    }
+    tables.push_back(expdat::loadFile(file, kDecimalSeparator));
+    const bool json = line.has("--json");
+    if (json) {
+        io.out << "{\"file\":" << jsonString(file) << ",\"versions\":[";
+    } else if (list.empty()) {
+        io.out << file << ": no earlier versions kept\n";
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const expdat::Version& version = list[i];
+        const auto& table = tables[i];
+        const std::string change = changeWords(table, tables[i + 1]);
+        if (json) {
+            io.out << (i > 0 ? "," : "") << "{\"version\":" << version.serial
+                   << ",\"kept\":" << jsonString(utcTime(version.kept))
+                   << ",\"size\":" << version.size << ",\"path\":" << jsonString(version.path);
+            if (table) {
+                io.out << ",\"levelMax\":" << table.value().levelMax
+                       << ",\"level1\":" << jsonString(experienceOf(table.value(), 1))
+                       << ",\"belowFinal\":"
+                       << jsonString(experienceOf(table.value(), table.value().levelMax - 1));
+            } else {
+                io.out << ",\"error\":" << jsonString(table.error().message);
+            }
+            io.out << ",\"nextChange\":" << jsonString(change) << "}";
+            continue;
+        }
+        io.out << version.serial << "  " << utcTime(version.kept) << "  " << version.size
+               << " bytes  ";
+        if (table) {
+            const int levelMax = table.value().levelMax;
+            io.out << "LevelMax " << levelMax << "  level 1: " << experienceOf(table.value(), 1)
+                   << "  level " << levelMax - 1 << ": "
+                   << experienceOf(table.value(), levelMax - 1);
+        } else {
+            io.out << "does not load: " << reasonOf(table.error());
+        }
+        io.out << "  then: " << change << '\n';
+    }
+    if (json) {
+        io.out << "]}\n";
+    }
+    return kExitOk;
+}
+
+int runRestore(const CommandLine& line, const Io& io) {
+    if (line.operands.size() != 2) {
+        return io.usageError("expects FILE and a version number N");
+    }
+    const std::string& file = line.operands[0];
+    const std::string& number = line.operands[1];
+    const auto path = versionPathOf(file + "@" + number);
+    if (!path) {
+        return io.fail(file + ": no version " + number + " in its history (\"" +
+                       std::string(kProgram) + " history " + file + "\" lists them)");
+    }
+    const auto version = expdat::loadFile(*path, kDecimalSeparator);
+    if (!version) {
+        return io.fail("version " + number + " of " + file +
+                       " does not load: " + version.error().message + ". Nothing was written.");
+    }
+    editor::EditSession session(kDecimalSeparator);
+    if (auto locked = session.lock(file, line.lockWait); !locked) {
+        return io.fail(locked.error().message);
+    }
+    const auto before = expdat::loadFile(file, kDecimalSeparator);
+    if (auto adopted = session.adopt(file, version.value()); !adopted) {
+        return io.fail(adopted.error().message);
+    }
+    const std::string what = "version " + number + " restored, ";
+    if (line.has("--dry-run")) {
+        const auto bytes = session.saveBytes();
+        const auto after = bytes ? expdat::decodeFile(bytes.value(), kDecimalSeparator)
+                                 : Result<expdat::LoadedTable>(bytes.error());
+        if (!after) {
+            return io.fail(after.error().message);
+        }
+        io.out << file << ": " << what
+               << (before ? changeWords(before, after) : std::string("the file does not load now"))
+               << " (dry run; nothing was written)\n";
+        return kExitOk;
+    }
+    const auto saved = session.save(saveOptionsOf(line));
+    if (!saved) {
+        return io.fail(saved.error().message);
+    }
+    io.out << file << ": " << what
+           << (before ? changeWords(before, session.loaded())
+                      : std::string("the file did not load before"))
+           << (saved.value().changed ? " (old file kept as " + saved.value().backup + ")"
+                                     : std::string(" (file unchanged; nothing was written)"))
+           << '\n';
+    return kExitOk;
+}
+
+} // namespace lxe::cli

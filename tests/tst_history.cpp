@@ -1,0 +1,186 @@
+// The history of saved versions beside Exp.dat: what each save adds, the
+// bound, identical saves, failed saves, restoring through expdat.
+
+#include "clirun.h"
+#include "editsession.h"
+#include "expdatfile.h"
+#include "fileaccess.h"
+#include "testbytes.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lxe;
+using testfiles::readAll;
+using testfiles::toQt;
+using testfiles::writeAll;
+using clirun::runCli;
+
+class TestHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void saveSequences_data();
+    void saveSequences();
+    void versionsKeepOwnerAndMode();
+    void restoreRoundTrip();
+
+private:
+    // Saves the table with level 1 set to `experience` (0: nothing changed).
+    Result<editor::SaveReport> save(int experience, std::size_t keep);
+    // "serial:level1" of each kept version, oldest first.
+    QStringList versions() const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::string file_;
+};
+
+void TestHistory::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    file_ = dir_->filePath(QStringLiteral("Exp.dat")).toStdString();
+    // A file in the form Save writes, level 1 holding 100.
+    editor::EditSession session('.');
+    writeAll(QString::fromStdString(file_), toQt(testbytes::simpleFile(5)));
+    QVERIFY(session.reload(file_).ok());
+    session.experienceText = "100";
+    QVERIFY(session.store(0).ok());
+    QVERIFY(session.save({std::chrono::seconds(1), 0}).ok());
+    QFile::remove(QString::fromStdString(file_ + ".sav"));
+}
+
+Result<editor::SaveReport> TestHistory::save(int experience, std::size_t keep) {
+    editor::EditSession session('.');
+    if (auto loaded = session.reload(file_); !loaded) {
+        return loaded.error();
+    }
+    if (experience != 0) {
+        session.experienceText = std::to_string(experience);
+        if (auto stored = session.store(0); !stored) {
+            return stored.error();
+        }
+    }
+    editor::SaveOptions options;
+    options.historyKeep = keep;
+    return session.save(options);
+}
+
+QStringList TestHistory::versions() const {
+    QStringList shown;
+    const auto list = expdat::listHistory(file_);
+    if (!list) {
+        return {QStringLiteral("error")};
+    }
+    for (const expdat::Version& version : list.value()) {
+        const auto table = expdat::loadFile(version.path, '.');
+        shown << QStringLiteral("%1:%2").arg(version.serial).arg(
+                     table ? table.value().table[1].Xp : -1.0);
+    }
+    return shown;
+}
+
+void TestHistory::saveSequences_data() {
+    QTest::addColumn<QList<int>>("experiences"); // level 1 of each save; 0: unchanged save
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("one save keeps the file it replaced")
+        << QList<int>{200} << 3 << QStringList{"1:100"};
+    QTest::newRow("three saves, bound 3") << QList<int>{200, 300, 400} << 3
+                                          << QStringList{"1:100", "2:200", "3:300"};
+    QTest::newRow("four saves, bound 3: the oldest goes, serials stay")
+        << QList<int>{200, 300, 400, 500} << 3 << QStringList{"2:200", "3:300", "4:400"};
+    QTest::newRow("a save that changes nothing adds nothing")
+        << QList<int>{200, 0, 0} << 3 << QStringList{"1:100"};
+    QTest::newRow("back and forth keeps every step")
+        << QList<int>{200, 100, 200} << 5 << QStringList{"1:100", "2:200", "3:100"};
+    QTest::newRow("bound 0 keeps none") << QList<int>{200, 300} << 0 << QStringList{};
+}
+
+void TestHistory::saveSequences() {
+    QFETCH(QList<int>, experiences);
+    QFETCH(int, keep);
+    QFETCH(QStringList, expected);
+    for (const int experience : experiences) {
+        const auto saved = save(experience, static_cast<std::size_t>(keep));
+        QVERIFY2(saved.ok(), saved.ok() ? "" : saved.error().message.c_str());
+    }
+    QCOMPARE(versions(), expected);
+    if (keep == 0) {
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(expdat::historyFolderOf(file_))));
+    }
+}
+
+void TestHistory::versionsKeepOwnerAndMode() {
+    QVERIFY(::chmod(file_.c_str(), 0640) == 0);
+    if (::geteuid() == 0) {
+        QVERIFY(::chown(file_.c_str(), 65534, 65534) == 0);
+    }
+    struct stat folder {};
+    QVERIFY(::stat(dir_->path().toLocal8Bit().constData(), &folder) == 0);
+    QVERIFY(save(200, 3).ok());
+    // A failed save leaves the history as it was: the file changed on disk meanwhile.
+    editor::EditSession stale('.');
+    QVERIFY(stale.reload(file_).ok());
+    QVERIFY(save(300, 3).ok());
+    stale.experienceText = "999";
+    QVERIFY(stale.store(0).ok());
+    const auto refused = stale.save();
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().code, ErrorCode::ChangedOnDisk);
+    QCOMPARE(versions(), (QStringList{"1:100", "2:200"}));
+
+    const auto list = expdat::listHistory(file_);
+    QVERIFY(list.ok());
+    for (const expdat::Version& version : list.value()) {
+        struct stat info {};
+        QVERIFY(::stat(version.path.c_str(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+        if (::geteuid() == 0) {
+            QCOMPARE(info.st_uid, uid_t(65534));
+            QCOMPARE(info.st_gid, gid_t(65534));
+        }
+    }
+    struct stat history {};
+    QVERIFY(::stat(expdat::historyFolderOf(file_).c_str(), &history) == 0);
+    QCOMPARE(history.st_mode & 07777, folder.st_mode & 07777);
+    QCOMPARE(history.st_uid, folder.st_uid);
+}
+
+void TestHistory::restoreRoundTrip() {
+    QVERIFY(save(200, 20).ok());
+    QVERIFY(save(300, 20).ok());
+    const QByteArray before = readAll(QString::fromStdString(file_));
+    const QString file = QString::fromStdString(file_);
+
+    const auto dry = runCli({QStringLiteral("restore"), file, QStringLiteral("1"), QStringLiteral("--dry-run")});
+    QCOMPARE(dry.code, 0);
+    QCOMPARE(readAll(file), before);
+    QCOMPARE(versions(), (QStringList{"1:100", "2:200"}));
+
+    const auto restored = runCli({QStringLiteral("restore"), file, QStringLiteral("1")});
+    QCOMPARE(restored.code, 0);
+    QCOMPARE(expdat::loadFile(file_, '.').value().table[1].Xp, 100.0);
+    // The file it replaced is a version now, and the .sav as always.
+    QCOMPARE(versions(), (QStringList{"1:100", "2:200", "3:300"}));
+    QCOMPARE(readAll(file + QStringLiteral(".sav")), before);
+
+    const auto diff = runCli({QStringLiteral("diff"), file + QStringLiteral("@-1"), file});
+    QCOMPARE(diff.code, 1);
+    QVERIFY2(diff.out.contains(QStringLiteral("level 1: experience 300 -> 100")),
+             qPrintable(diff.out));
+
+    writeAll(QString::fromStdString(expdat::historyFolderOf(file_)) + QStringLiteral("/000007.dat"),
+             "not a table");
+    const auto broken = runCli({QStringLiteral("restore"), file, QStringLiteral("7")});
+    QCOMPARE(broken.code, 1);
+    QVERIFY2(broken.err.contains(QStringLiteral("does not load")), qPrintable(broken.err));
+    QCOMPARE(expdat::loadFile(file_, '.').value().table[1].Xp, 100.0);
+}
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"
