@@ -4,7 +4,7 @@
 // at a random moment. After each kill, Exp.dat must hold exactly the old bytes
 // or exactly the new ones, never be missing; the old bytes must be whole in
 // Exp.dat or in Exp.dat.sav, and once Exp.dat holds the new bytes, Exp.dat.sav
-// must hold them; the backup the trial started with must be whole as
+// must hold the old ones; every version kept in the history must be whole; the backup the trial started with must be whole as
 // Exp.dat.sav or set aside beside it, unless Exp.dat was replaced. What a kill
 // leaves behind is for the next save to clear: the trials leave it there, and
 // a last uninterrupted save must leave nothing but the two files.
@@ -174,6 +174,21 @@ private:
     Microseconds longest_{0};
 };
 
+// A version in the history that is not one of the known whole files, or "".
+std::string brokenVersion(const ScratchServer& server, const std::vector<KnownFile>& known) {
+    const auto versions = expdat::listHistory(server.file().string());
+    if (!versions) {
+        return versions.error().message;
+    }
+    for (const expdat::Version& version : versions.value()) {
+        const std::string name = identify(readWhole(version.path), known);
+        if (name != known[0].name && name != known[1].name && name != known[2].name) {
+            return version.path + " is " + name;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +282,8 @@ int main(int argc, char** argv) {
             problem = "the loaded bytes are whole in neither Exp.dat nor Exp.dat.sav";
         } else if (!previousBackupWhole) {
             problem = "the backup the save started with is lost; Exp.dat.sav is " + backup;
+        } else if (const std::string broken = brokenVersion(server, known); !broken.empty()) {
+            problem = "a kept version is not a whole file: " + broken;
         } else if (file == newFile.name && backup != oldFile.name) {
             problem = "Exp.dat holds the new bytes but Exp.dat.sav is " + backup;
         } else if (!end->killed && file != newFile.name) {

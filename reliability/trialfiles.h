@@ -86,7 +86,16 @@ inline std::vector<std::string> strayFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name != "Exp.dat" && name != "Exp.dat.sav") {
+        if (name == "Exp.dat.history") {
+            // The history holds numbered versions ("000012.dat") and nothing else.
+            for (const auto& version : fs::directory_iterator(entry.path())) {
+                const std::string kept = version.path().filename().string();
+                if (kept.size() < 5 || !kept.ends_with(".dat") ||
+                    kept.find_first_not_of("0123456789") != kept.size() - 4) {
+                    names.push_back(name + "/" + kept);
+                }
+            }
+        } else if (name != "Exp.dat" && name != "Exp.dat.sav") {
             names.push_back(name);
         }
     }
