@@ -299,7 +299,16 @@ private:
     // The folder, made with the owner, group and mode of the file's own folder.
     Result<void> makeFolder() {
         if (::mkdir(request_.historyFolder.c_str(), 0700) != 0) {
-            return errno == EEXIST ? Result<void>() : Result<void>(failure(errno));
+            if (errno != EEXIST) {
+                return failure(errno);
+            }
+            // Only a real folder: a link there could lead the versions, and their
+            // trimming, into any folder of the system.
+            struct stat existing {};
+            if (::lstat(request_.historyFolder.c_str(), &existing) != 0) {
+                return failure(errno);
+            }
+            return S_ISDIR(existing.st_mode) ? Result<void>() : Result<void>(failure(ENOTDIR));
         }
         madeFolder_ = true;
         struct stat parent {};

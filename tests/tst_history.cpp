@@ -29,6 +29,7 @@ private slots:
     void saveSequences();
     void versionsKeepOwnerAndMode();
     void restoreRoundTrip();
+    void linkedHistoryFolderIsRefused();
 
 private:
     // Saves the table with level 1 set to `experience` (0: nothing changed).
@@ -180,6 +181,23 @@ void TestHistory::restoreRoundTrip() {
     QCOMPARE(broken.code, 1);
     QVERIFY2(broken.err.contains(QStringLiteral("does not load")), qPrintable(broken.err));
     QCOMPARE(expdat::loadFile(file_, '.').value().table[1].Xp, 100.0);
+}
+
+void TestHistory::linkedHistoryFolderIsRefused() {
+    // Whoever can write beside Exp.dat must not steer versions, or their
+    // trimming, into another folder.
+    const QString elsewhere = dir_->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    writeAll(elsewhere + QStringLiteral("/000001.dat"), "someone else's file");
+    QVERIFY(QFile::link(elsewhere, QString::fromStdString(expdat::historyFolderOf(file_))));
+    const QByteArray before = readAll(QString::fromStdString(file_));
+    const auto saved = save(200, 1);
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.error().code, ErrorCode::CannotKeepVersion);
+    QCOMPARE(saved.error().systemError, ENOTDIR);
+    QCOMPARE(readAll(QString::fromStdString(file_)), before);
+    QCOMPARE(readAll(elsewhere + QStringLiteral("/000001.dat")), QByteArray("someone else's file"));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::Files).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
