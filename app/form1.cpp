@@ -3,6 +3,8 @@
 #include "configlocation.h"
 #include "configreader.h"
 #include "expdatfile.h"
+#include "leveleditor.h"
+#include "messages.h"
 #include "version.h"
 
 #include <QAction>
@@ -253,17 +255,8 @@ void Form1::readConfiguration() {
     const config::Configuration found = config::loadConfiguration(
         toStd(programFolder_), qEnvironmentVariable("XDG_CONFIG_HOME").toStdString(),
         qEnvironmentVariable("HOME").toStdString());
-    const QString path = fromStd(found.path);
     if (found.readError) {
-        QStringList tried;
-        for (const std::string& candidate : found.candidates) {
-            tried << fromStd(candidate);
-        }
-        report(
-            tr("The configuration file config.cfg could not be read (%1: %2). The editor "
-               "starts without a server path, looking for Script/Exp.dat under the current "
-               "folder.\nLooked in: %3")
-                .arg(path, fromStd(reasonOf(*found.readError)), tried.join(QStringLiteral(", "))));
+        report(configUnreadableMessage(found, language()));
         return;
     }
     for (const config::Action& action : found.result.actions) {
@@ -275,12 +268,9 @@ void Form1::readConfiguration() {
             LngFr_Click();
         }
     }
+    // Said once the whole file is read, in the language it left the window in.
     if (!found.result.warnings.empty()) {
-        QStringList lines;
-        for (const config::Warning& warning : found.result.warnings) {
-            lines << fromStd(warning.message);
-        }
-        report(tr("Some lines of %1 were ignored:\n%2").arg(path, lines.join(QLatin1Char('\n'))));
+        report(configWarningsMessage(found.path, found.result.warnings, language()));
     }
 }
 
@@ -310,6 +300,18 @@ void Form1::applyLanguage(const LanguageTexts& texts) {
     Command2[2]->setToolTip(texts.multiplierWarning);
     Command2[3]->setToolTip(Command2[2]->toolTip());
     Text2->setToolTip(Command2[2]->toolTip());
+}
+
+Language Form1::language() const {
+    return Command4->text() == englishTexts().command4 ? Language::English : Language::French;
+}
+
+void Form1::refuse(const RefusalContext& context, const Error& error) {
+    report(refusalMessage(context, error, language()));
+}
+
+void Form1::refuse(Refusal refusal, const Error& error) {
+    report(refusalMessage(refusal, error, language()));
 }
 
 void Form1::LngFr_Click() {
@@ -348,7 +350,7 @@ void Form1::Command3_Click() {
     const auto lines = session_.reload(expdat::expDatPath(ServerPath));
     if (!lines) {
         // A file that cannot be loaded changes nothing: table, boxes, list and panel stay.
-        report(fromStd(lines.error().message));
+        refuse(Refusal::Load, lines.error());
         return;
     }
     showSession(lines.value());
@@ -370,7 +372,7 @@ void Form1::Command4_Click() {
     qApp->removeEventFilter(this);
     saving_ = false;
     if (!saved) {
-        report(tr("Nothing was saved: %1").arg(fromStd(saved.error().message)));
+        refuse(Refusal::Save, saved.error());
         return;
     }
     showSession(saved.value().lines);
@@ -395,7 +397,7 @@ bool Form1::DisplayLevel() {
     copyBoxesToSession();
     const auto lines = session_.lines();
     if (!lines) {
-        report(fromStd(lines.error().message));
+        refuse(Refusal::Show, lines.error());
         return false;
     }
     showListLines(lines.value());
@@ -406,7 +408,14 @@ void Form1::Command2_Click(std::int16_t index) {
     copyBoxesToSession();
     const auto stepped = session_.spin(index);
     if (!stepped) {
-        report(fromStd(stepped.error().message));
+        // The value the click would have given, when its list could not be built.
+        const bool multiplier = editor::spinBoxOf(index) == editor::SpinBox::Multiplier;
+        const auto step =
+            editor::spinStep(index, multiplier ? session_.multiplierText : session_.levelMaxText,
+                             session_.decimalSeparator());
+        const std::string attempted =
+            step && step.value().newText ? *step.value().newText : std::string();
+        refuse({Refusal::Spin, attempted, multiplier}, stepped.error());
         return;
     }
     if (!stepped.value()) {
@@ -436,7 +445,7 @@ void Form1::Text3_KeyPress(std::int16_t keyAscii) {
     copyBoxesToSession();
     const auto lines = session_.store(selectedListItem());
     if (!lines) {
-        report(fromStd(lines.error().message));
+        refuse({Refusal::Store, session_.experienceText}, lines.error());
         return;
     }
     showListLines(lines.value());

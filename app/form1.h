@@ -4,6 +4,7 @@
 #include "editsession.h"
 #include "languagetexts.h"
 #include "leveltable.h"
+#include "messages.h"
 
 #include <QString>
 #include <array>
@@ -56,6 +57,9 @@ public:
     // Absent until the first Reload.
     std::optional<LevelTable> levelTable() const;
     char decimalSeparator() const { return session_.decimalSeparator(); }
+    // The language the captions are in now: English once LngEnu_Click has set
+    // them, French at start-up and after LngFr_Click. Messages follow it.
+    Language language() const;
 
     // Controls directly on the window.
     std::array<ClickableLabel*, 2> Label5{};
@@ -90,6 +94,8 @@ private:
     void applyLanguage(const LanguageTexts& texts);
     void readConfiguration();
     void report(const QString& message);
+    void refuse(const RefusalContext& context, const Error& error);
+    void refuse(Refusal refusal, const Error& error);
     // The boxes' texts into the session, and the session's texts back.
     void copyBoxesToSession();
     void showSession(const editor::ListLines& lines);

@@ -40,6 +40,10 @@ const LanguageTexts& englishTexts() {
     return texts;
 }
 
+const LanguageTexts& textsFor(Language language) {
+    return language == Language::English ? englishTexts() : frenchTexts();
+}
+
 QString versionedCaption(const QString& prefix, const VersionNumbers& version) {
     return prefix + QString::number(version.major) + QLatin1Char('.') +
            QString::number(version.minor) + QStringLiteral(" r") +

@@ -6,6 +6,9 @@ namespace lxe::app {
 
 struct VersionNumbers;
 
+// The two languages of the window's captions and messages.
+enum class Language { French, English };
+
 // The captions and tool tips a language switch sets, in the order it sets them.
 struct LanguageTexts {
     QString windowCaptionPrefix; // followed by the version
@@ -23,6 +26,7 @@ struct LanguageTexts {
 
 const LanguageTexts& frenchTexts();
 const LanguageTexts& englishTexts();
+const LanguageTexts& textsFor(Language language);
 
 // "<prefix>v<major>.<minor> r<revision>", each number as plain decimal text.
 QString versionedCaption(const QString& prefix, const VersionNumbers& version);

@@ -82,7 +82,8 @@ QString caption(const char* prefix) {
 // waiting for ever.
 class PopupCloser {
 public:
-    explicit PopupCloser(std::function<void(QMenu*)> choose = {}) : choose_(std::move(choose)) {
+    explicit PopupCloser(std::function<void(QMenu*)> choose = {})
+        : choose_(std::move(choose)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { closeActivePopup(); });
         timer_.start(0);
     }
@@ -560,9 +561,9 @@ void TestForm1::menuBarLabelsPopUpMenus() {
                                 .arg(index)
                                 .arg(closer.menu() ? closer.menu()->title() : "a popup")));
         QCOMPARE(form->windowTitle(), title);
-        QCOMPARE((QStringList{form->Label5[0]->text(), form->Label5[1]->text(),
-                              form->Label1->text()}),
-                 labels);
+        QCOMPARE(
+            (QStringList{form->Label5[0]->text(), form->Label5[1]->text(), form->Label1->text()}),
+            labels);
         QCOMPARE(listLines(form->List1), lines);
         QVERIFY(form->Picture1->isVisible());
     }
@@ -624,7 +625,8 @@ void TestForm1::reloadRefusesBadFiles() {
     QFETCH(QString, messagePart);
 
     writeServerFile(toQt(testbytes::simpleFile(7)));
-    auto form = makeForm(serverConfig());
+    // The rows quote the English messages: the window speaks its captions' language.
+    auto form = makeForm(serverConfig() + "langue = en\r\n");
     if (loadedBefore) {
         form->Command3_Click();
         form->Command2_Click(2); // index 2

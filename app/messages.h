@@ -1,0 +1,64 @@
+#pragma once
+
+#include "configlocation.h"
+#include "languagetexts.h"
+#include "result.h"
+
+#include <QString>
+#include <string>
+#include <vector>
+
+// Every message the window shows, in French or in English, built from the
+// parts of an Error (its code, stage, file, system error, value, record...)
+// and never from the English text the core makes. Each names the file where
+// there is one, says what is wrong and what was kept.
+namespace lxe::app {
+
+// A text from a file or from the system as the window shows it: UTF-8 where
+// it is valid UTF-8, else each byte as a Latin-1 character (a folder name is
+// bytes, whatever the locale).
+QString shownText(const std::string& bytes);
+
+// The system's reason for an errno: said in French for the common ones (no
+// such file, permission denied, no space left, read-only file system, busy,
+// not permitted), the rarer ones and every English one as the system words them.
+QString systemReasonIn(int systemError, Language language);
+
+// What is wrong, without the stage in front ("the file is 4 bytes long...").
+QString reasonIn(const Error& error, Language language);
+
+// The error as a sentence in the language: its stage and file, then what is
+// wrong ("Cannot read FILE: No such file or directory").
+QString messageFor(const Error& error, Language language);
+
+// What the operator asked for when the window refused it; the refusal says
+// what was kept.
+enum class Refusal {
+    Load,  // Reload or the Tools item: table, boxes and list stay as they were
+    Save,  // Save: nothing was saved
+    Spin,  // a spin button: the box keeps its value
+    Store, // Enter in the XP Level box: the typed value is not stored
+    Show,  // rebuilding the list: it stays as it was
+};
+
+// The whole message for a refusal. `attempted` is the value that was not
+// stored when the list could not be built with it: the typed experience
+// (Store) or the box's stepped text (Spin, with `multiplier` telling which box).
+struct RefusalContext {
+    Refusal refusal = Refusal::Load;
+    std::string attempted;
+    bool multiplier = false;
+};
+QString refusalMessage(const RefusalContext& context, const Error& error, Language language);
+// The same for a refusal that stored nothing typed.
+QString refusalMessage(Refusal refusal, const Error& error, Language language);
+
+// config.cfg could not be read: which file, why, what the editor does
+// instead and every place it looked.
+QString configUnreadableMessage(const config::Configuration& found, Language language);
+
+// Items of config.cfg that were ignored, each with its line.
+QString configWarningsMessage(const std::string& path, const std::vector<config::Warning>& warnings,
+                              Language language);
+
+} // namespace lxe::app
