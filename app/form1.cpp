@@ -31,7 +31,7 @@ constexpr QPoint kPanelPosition{0, 17};
 constexpr int kEnterKey = 13;
 
 QFont designFont(double pointSize, bool bold) {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(QString::fromLatin1(kCaptionFace));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);

@@ -22,6 +22,11 @@ class QPushButton;
 
 namespace lxe::app {
 
+// The face of every caption. The design's MS Sans Serif is no Linux font;
+// Liberation Sans (Debian's fonts-liberation, installed with the program) has
+// the widths of Arial, and every caption of both languages fits its box in it.
+inline constexpr const char* kCaptionFace = "Liberation Sans";
+
 // The editor's one window. Controls keep the names of the window's design
 // (Text1, List1, Command2(0..3), ...); each handler is a method named after
 // its control and event, and handlers call each other as plain methods.

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-svg-dev
     fonts-dejavu-core
+    fonts-liberation
 )
 if [ "$#" -gt 0 ]; then
     packages+=("$@")
