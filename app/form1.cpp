@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -212,6 +213,11 @@ void Form1::createMenus() {
     Edit_LvlXP = Tools->addAction(QStringLiteral("Level et XP"));
     Edit_LvlXP->setObjectName(QStringLiteral("Edit_LvlXP"));
 
+    // Only the left button runs a menu item.
+    for (QMenu* menu : {Edit, Lng, Tools}) {
+        menu->installEventFilter(this);
+    }
+
     connect(LngFr, &QAction::triggered, this, [this] { LngFr_Click(); });
     connect(LngEnu, &QAction::triggered, this, [this] { LngEnu_Click(); });
     connect(Edit_LvlXP, &QAction::triggered, this, [this] { Edit_LvlXP_Click(); });
@@ -232,6 +238,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         default:
             break;
+        }
+    }
+    if (qobject_cast<QMenu*>(watched) &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+            return true; // another button neither runs an item nor closes the menu
         }
     }
     if (watched == Text3 && event->type() == QEvent::KeyPress) {

@@ -149,6 +149,8 @@ private slots:
     void languageSwitch_data();
     void languageSwitch();
     void menuBarLabelsPopUpMenus();
+    void menuItemsAnswerOnlyTheLeftButton_data();
+    void menuItemsAnswerOnlyTheLeftButton();
     void toolsItemLoadsTheTable();
     void reloadRefusesBadFiles_data();
     void reloadRefusesBadFiles();
@@ -567,6 +569,45 @@ void TestForm1::menuBarLabelsPopUpMenus() {
         QCOMPARE(listLines(form->List1), lines);
         QVERIFY(form->Picture1->isVisible());
     }
+}
+
+void TestForm1::menuItemsAnswerOnlyTheLeftButton_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("runs");
+    for (const QString item : {"Edit_LvlXP", "LngEnu"}) {
+        QTest::newRow(qPrintable(item + ", left button")) << item << Qt::LeftButton << true;
+        QTest::newRow(qPrintable(item + ", right button")) << item << Qt::RightButton << false;
+        QTest::newRow(qPrintable(item + ", middle button")) << item << Qt::MiddleButton << false;
+    }
+}
+
+void TestForm1::menuItemsAnswerOnlyTheLeftButton() {
+    QFETCH(QString, item);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, runs);
+
+    writeServerFile(toQt(testbytes::simpleFile(5)));
+    auto form = makeForm(serverConfig());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QMenu* menu = item == "LngEnu" ? form->Lng : form->Tools;
+    QAction* action = item == "LngEnu" ? form->LngEnu : form->Edit_LvlXP;
+
+    menu->popup(form->mapToGlobal(QPoint(20, 20)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QPoint onItem = menu->actionGeometry(action).center();
+    QTest::mouseMove(menu, onItem);
+    QTest::mouseClick(menu, button, Qt::NoModifier, onItem);
+    QCoreApplication::processEvents();
+
+    const bool ran = item == "LngEnu" ? form->Label1->text() == QString("Level and XP Editor")
+                                      : form->Picture1->isVisible();
+    QCOMPARE(ran, runs);
+    // Another button leaves the menu open for a left click.
+    QCOMPARE(menu->isVisible(), !runs);
+    menu->close();
+    QVERIFY(messages_.isEmpty());
 }
 
 void TestForm1::toolsItemLoadsTheTable() {
