@@ -1,6 +1,8 @@
 // Draws the editor's two background pictures: a dusk valley with a keep on a
 // hill. window.jpg fills the 470 x 352 window; panel.jpg is the same scene
-// from 17 pixels down (where the panel sits), dimmed so its controls read well.
+// from 17 pixels down (where the panel sits), so that the shown panel matches
+// the window's picture around it. The scene is dark wherever a panel label
+// stands, so their light text reads well on it undimmed.
 //
 //   cmake --build build --target make-backgrounds
 //   build/app/make-backgrounds app/images
@@ -87,19 +89,13 @@ QImage drawScene() {
     return image;
 }
 
-QImage dimmed(QImage image) {
-    QPainter p(&image);
-    p.fillRect(image.rect(), QColor(8, 10, 24, 110));
-    return image;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     const QImage scene = drawScene();
-    const QImage panel = dimmed(scene.copy(0, kPanelTop, kWidth, kHeight - kPanelTop));
+    const QImage panel = scene.copy(0, kPanelTop, kWidth, kHeight - kPanelTop);
     const bool ok = scene.save(out.filePath(QStringLiteral("window.jpg")), "JPG", 88) &&
                     panel.save(out.filePath(QStringLiteral("panel.jpg")), "JPG", 88);
     return ok ? 0 : 1;
