@@ -5,6 +5,7 @@
 #include "expdatfile.h"
 #include "leveleditor.h"
 #include "messages.h"
+#include "serverfolder.h"
 #include "version.h"
 
 #include <QAction>
@@ -360,7 +361,16 @@ void Form1::showSession(const editor::ListLines& lines) {
 }
 
 void Form1::Command3_Click() {
-    const auto lines = session_.reload(expdat::expDatPath(ServerPath));
+    // A server path written on Windows ("D:\GameServer") goes where Wine or WSL keeps the drive.
+    config::DriveRoots roots;
+    roots.winePrefix = qgetenv("WINEPREFIX").toStdString();
+    roots.home = qgetenv("HOME").toStdString();
+    const auto folder = config::hostServerPath(ServerPath, roots);
+    if (!folder) {
+        refuse(Refusal::Load, folder.error());
+        return;
+    }
+    const auto lines = session_.reload(expdat::expDatPath(folder.value()));
     if (!lines) {
         // A file that cannot be loaded changes nothing: table, boxes, list and panel stay.
         refuse(Refusal::Load, lines.error());

@@ -159,6 +159,20 @@ QString frenchReason(const Error& error) {
                            .arg(value),
                        error.systemError, fr),
             fr);
+    case ErrorCode::DriveNotMapped: {
+        const QString drive = shownText(error.value.substr(0, 2));
+        const QString wsl = QStringLiteral("monté sur %1 (WSL)").arg(shownText(error.text));
+        const QString where =
+            error.file.empty()
+                ? QStringLiteral("n’est pas %1").arg(wsl)
+                : QStringLiteral("n’est ni dans la table des lecteurs de Wine (%1) ni %2")
+                      .arg(shownText(error.file), wsl);
+        return QStringLiteral("le chemin du serveur \"%1\" est un chemin de lecteur Windows, et "
+                              "le lecteur %2 %3. Écrivez dans config.cfg le dossier du serveur "
+                              "tel que ce système le nomme, par exemple \"server path = "
+                              "/srv/gameserver\"")
+            .arg(value, drive, where);
+    }
     case ErrorCode::CannotReplace: {
         QString text =
             withReason(QStringLiteral("impossible de le remplacer"), error.systemError, fr);

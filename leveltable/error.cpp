@@ -1,6 +1,6 @@
-#include "result.h"
-
 #include "expdatlayout.h"
+#include "messagetext.h"
+#include "result.h"
 
 #include <array>
 #include <cstring>
@@ -100,6 +100,17 @@ std::string detail(const Error& error) {
         return withReason("cannot keep the old file in the history " + error.value,
                           error.systemError) +
                "; nothing was changed";
+    case ErrorCode::DriveNotMapped: {
+        const std::string drive = error.value.substr(0, 2);
+        const std::string wsl = "mounted at " + error.text + " (WSL)";
+        return "the server path " + quoted(error.value) + " is a Windows drive path, and drive " +
+               drive +
+               (error.file.empty()
+                    ? " is not " + wsl
+                    : " is neither in Wine's drive map (" + error.file + ") nor " + wsl) +
+               ". Write the server's folder in config.cfg as this system names it, for "
+               "example \"server path = /srv/gameserver\"";
+    }
     case ErrorCode::CannotReplace:
         if (error.systemError == EBUSY) {
             return withReason("cannot replace it", error.systemError) +

@@ -28,22 +28,26 @@ enum class ErrorCode {
     LevelMaxNotWhole,    // value: the number
     MultiplierNotNumber, // value: the box's text
     MultiplierZero,
-    MultiplierNotFinite, // value: the number
-    QuotientNotFinite,   // record; value: the multiplier
+    MultiplierNotFinite,    // value: the number
+    QuotientNotFinite,      // record; value: the multiplier
     ShownQuotientNotFinite, // record (its Level): a list line cannot show it
-    ExperienceNotNumber, // value: the box's text
-    NoSuchRecord,        // record
+    ExperienceNotNumber,    // value: the box's text
+    NoSuchRecord,           // record
     // Saving.
-    NoTable,         // nothing loaded to save
-    WriteProtected,  // value: the mode in octal
-    ChangedOnDisk,   // the file is no longer the bytes the edit started from
-    Locked,          // another save of the file holds its folder's lock
-    CannotLock,      // systemError
-    CannotBackUp,    // systemError; value: the backup's path
-    CannotWrite,     // systemError
-    CannotKeepOwner, // systemError
-    CannotReplace,   // systemError (EBUSY: a file mounted on its own)
+    NoTable,           // nothing loaded to save
+    WriteProtected,    // value: the mode in octal
+    ChangedOnDisk,     // the file is no longer the bytes the edit started from
+    Locked,            // another save of the file holds its folder's lock
+    CannotLock,        // systemError
+    CannotBackUp,      // systemError; value: the backup's path
+    CannotWrite,       // systemError
+    CannotKeepOwner,   // systemError
+    CannotReplace,     // systemError (EBUSY: a file mounted on its own)
     CannotKeepVersion, // systemError; value: the history folder
+    // config.cfg.
+    DriveNotMapped, // value: the server path as written, a Windows drive path;
+                    // file: the Wine drive-map entry looked for (empty without one);
+                    // text: the WSL mount looked for
 };
 
 // What an operation was doing when it failed; the message starts with it.
@@ -61,14 +65,14 @@ struct Error {
     ErrorCode code = ErrorCode::Other;
     ErrorStage stage = ErrorStage::None;
     std::string file;
-    int record = -1;             // a record of Exp.dat
-    int column = -1;             // a text column of a record, 0 to 3
-    long long byteOffset = -1;   // from the start of the file
-    int line = -1;               // a line of a text file
-    int systemError = 0;         // errno, where the system gave one
-    std::string value;           // the text or number at fault, as the message quotes it
-    std::string text;            // ErrorCode::Other: what is wrong, in words
-    std::string message;         // English, built from the parts above
+    int record = -1;           // a record of Exp.dat
+    int column = -1;           // a text column of a record, 0 to 3
+    long long byteOffset = -1; // from the start of the file
+    int line = -1;             // a line of a text file
+    int systemError = 0;       // errno, where the system gave one
+    std::string value;         // the text or number at fault, as the message quotes it
+    std::string text;          // ErrorCode::Other: what is wrong, in words
+    std::string message;       // English, built from the parts above
 
     Error() = default;
     // A free-form message (ErrorCode::Other).

@@ -1,6 +1,10 @@
 #include "configlocation.h"
 #include "configreader.h"
+#include "serverfolder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lxe::config;
@@ -35,6 +39,8 @@ private slots:
     void items();
     void candidates_data();
     void candidates();
+    void windowsDrivePaths_data();
+    void windowsDrivePaths();
 };
 
 void TestConfigReader::actions_data() {
@@ -226,6 +232,89 @@ void TestConfigReader::candidates() {
         actual << QString::fromStdString(path);
     }
     QCOMPARE(actual, expected);
+}
+
+void TestConfigReader::windowsDrivePaths_data() {
+    QTest::addColumn<QString>("serverPath");
+    QTest::addColumn<QStringList>("present"); // folders and links laid out under the roots
+    QTest::addColumn<bool>("prefixSet");      // WINEPREFIX given, else ~/.wine is used
+    QTest::addColumn<bool>("homeSet");
+    QTest::addColumn<QString>("expected"); // "%1" stands for the fake roots' folder
+    QTest::addColumn<QString>("message");  // the refusal, or empty
+
+    // The fake roots: prefix/ (WINEPREFIX), home/ ($HOME), mnt/ (WSL's mount root).
+    const QStringList none;
+    QTest::newRow("an ordinary folder stays")
+        << "/srv/game\\" << QStringList{"prefix/dosdevices/d:"} << true << true << "/srv/game\\"
+        << "";
+    QTest::newRow("a relative folder stays")
+        << "GameServer\\" << none << true << true << "GameServer\\"
+        << "";
+    QTest::newRow("two letters are no drive") << "CD:\\x\\" << none << true << true << "CD:\\x\\"
+                                              << "";
+    QTest::newRow("Wine's drive map") << "D:\\GameServer\\" << QStringList{"prefix/dosdevices/d:"}
+                                      << true << true << "%1/prefix/dosdevices/d:\\GameServer\\"
+                                      << "";
+    QTest::newRow("the default prefix under home")
+        << "D:\\GameServer\\" << QStringList{"home/.wine/dosdevices/d:"} << false << true
+        << "%1/home/.wine/dosdevices/d:\\GameServer\\"
+        << "";
+    QTest::newRow("a lower-case letter and forward slashes")
+        << "d:/Game/Server\\" << QStringList{"prefix/dosdevices/d:"} << true << true
+        << "%1/prefix/dosdevices/d:/Game/Server\\"
+        << "";
+    QTest::newRow("the drive alone") << "C:\\" << QStringList{"prefix/dosdevices/c:"} << true
+                                     << true << "%1/prefix/dosdevices/c:\\"
+                                     << "";
+    QTest::newRow("WSL's mount") << "E:\\Norvane\\" << QStringList{"mnt/e", "prefix/dosdevices/d:"}
+                                 << true << true << "%1/mnt/e\\Norvane\\"
+                                 << "";
+    QTest::newRow("Wine before WSL")
+        << "D:\\GameServer\\" << QStringList{"mnt/d", "prefix/dosdevices/d:"} << true << true
+        << "%1/prefix/dosdevices/d:\\GameServer\\"
+        << "";
+    QTest::newRow("in neither")
+        << "D:\\GameServer\\" << QStringList{"prefix/dosdevices/c:", "mnt/c"} << true << true << ""
+        << "the server path \"D:\\GameServer\\\" is a Windows drive path, and drive D: is "
+           "neither in Wine's drive map (%1/prefix/dosdevices/d:) nor mounted at %1/mnt/d (WSL). "
+           "Write the server's folder in config.cfg as this system names it, for example "
+           "\"server path = /srv/gameserver\"";
+    QTest::newRow("no prefix and no home: WSL only")
+        << "D:\\GameServer\\" << none << false << false << ""
+        << "the server path \"D:\\GameServer\\\" is a Windows drive path, and drive D: is not "
+           "mounted at %1/mnt/d (WSL). Write the server's folder in config.cfg as this system "
+           "names it, for example \"server path = /srv/gameserver\"";
+}
+
+void TestConfigReader::windowsDrivePaths() {
+    QFETCH(QString, serverPath);
+    QFETCH(QStringList, present);
+    QFETCH(bool, prefixSet);
+    QFETCH(bool, homeSet);
+    QFETCH(QString, expected);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString& path : present) {
+        // Wine's entries are links to the drive's folder; a plain folder serves the same.
+        QVERIFY(QDir(dir.path()).mkpath(path.section('/', 0, -2)));
+        QVERIFY(QDir(dir.path()).mkpath("drives/" + path.section('/', -1)));
+        QVERIFY(QFile::link(dir.filePath("drives/" + path.section('/', -1)), dir.filePath(path)));
+    }
+    DriveRoots roots;
+    roots.winePrefix = prefixSet ? dir.filePath("prefix").toStdString() : std::string();
+    roots.home = homeSet ? dir.filePath("home").toStdString() : std::string();
+    roots.wslMountRoot = dir.filePath("mnt").toStdString();
+
+    const auto host = hostServerPath(serverPath.toStdString(), roots);
+    QCOMPARE(host.ok(), message.isEmpty());
+    if (host.ok()) {
+        QCOMPARE(QString::fromStdString(host.value()), expected.arg(dir.path()));
+    } else {
+        QCOMPARE(host.error().code, lxe::ErrorCode::DriveNotMapped);
+        QCOMPARE(QString::fromStdString(host.error().message), message.arg(dir.path()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConfigReader)

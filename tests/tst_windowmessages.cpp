@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -74,6 +75,8 @@ private slots:
     void configWarningsInTheLanguageTheFileLeft_data();
     void configWarningsInTheLanguageTheFileLeft();
     void byteOrderMarkAndLatin1Folder();
+    void windowsDrivePath_data();
+    void windowsDrivePath();
 
 private:
     std::unique_ptr<app::Form1> makeForm(const QByteArray& config);
@@ -190,6 +193,22 @@ void TestWindowMessages::everyMessage_data() {
          "Cannot load " + f +
              ": record 1, first text column (LevelCode) at byte 276: 32768 is outside -32768 to "
              "32767. Nothing was changed.");
+
+    Parts drive{ErrorCode::DriveNotMapped, ErrorStage::None, "/home/op/.wine/dosdevices/d:"};
+    drive.value = "D:\\GameServer\\";
+    Error unmapped = made(drive);
+    unmapped.text = "/mnt/d";
+    unmapped = finished(unmapped);
+    QTest::newRow("Windows drive in neither place")
+        << unmapped << Refusal::Load << QString() << false
+        << "Le chemin du serveur \"D:\\GameServer\\\" est un chemin de lecteur Windows, et le "
+           "lecteur D: n’est ni dans la table des lecteurs de Wine (/home/op/.wine/dosdevices/d:) "
+           "ni monté sur /mnt/d (WSL). Écrivez dans config.cfg le dossier du serveur tel que ce "
+           "système le nomme, par exemple \"server path = /srv/gameserver\". Rien n’a été modifié."
+        << "The server path \"D:\\GameServer\\\" is a Windows drive path, and drive D: is "
+           "neither in Wine's drive map (/home/op/.wine/dosdevices/d:) nor mounted at /mnt/d "
+           "(WSL). Write the server's folder in config.cfg as this system names it, for example "
+           "\"server path = /srv/gameserver\". Nothing was changed.";
 
     // Spin buttons and Enter: a box that holds no number, and a list that
     // cannot be built with the new value, which is then not stored.
@@ -549,6 +568,45 @@ void TestWindowMessages::byteOrderMarkAndLatin1Folder() {
     QCOMPARE(form->List1->count(), 6);
     // QTemporaryDir cannot name a folder that is not UTF-8.
     std::filesystem::remove_all(folder.toStdString());
+}
+
+void TestWindowMessages::windowsDrivePath_data() {
+    QTest::addColumn<bool>("mapped");
+    QTest::newRow("in the Wine prefix's drive map") << true;
+    QTest::newRow("in no drive map") << false;
+}
+
+void TestWindowMessages::windowsDrivePath() {
+    QFETCH(bool, mapped);
+    // The design's own example, with WINEPREFIX naming a prefix whose drive D:
+    // is the test's server folder (and no WSL mount for D: on this machine).
+    QVERIFY(QDir(dir_->path()).mkpath("prefix/dosdevices"));
+    writeAll(expDat(), toQt(testbytes::simpleFile(8)));
+    if (mapped) {
+        QVERIFY(QFile::link(dir_->path(), dir_->filePath("prefix/dosdevices/d:")));
+    }
+    const QByteArray savedPrefix = qgetenv("WINEPREFIX");
+    qputenv("WINEPREFIX", dir_->filePath("prefix").toUtf8());
+    auto form = makeForm("langue = en\r\nserver path = D:\\server\r\n");
+    form->Command3_Click();
+    qputenv("WINEPREFIX", savedPrefix);
+    if (QFileInfo::exists("/mnt/d") && !mapped) {
+        QSKIP("this machine mounts a drive D: at /mnt/d");
+    }
+    if (mapped) {
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+        QCOMPARE(form->List1->count(), 8);
+        return;
+    }
+    QCOMPARE(messages_.size(), 1);
+    QCOMPARE(messages_[0],
+             "The server path \"D:\\server\\\" is a Windows drive path, and drive D: is neither "
+             "in Wine's drive map (" +
+                 dir_->filePath("prefix/dosdevices/d:") +
+                 ") nor mounted at /mnt/d (WSL). Write the server's folder in config.cfg as this "
+                 "system names it, for example \"server path = /srv/gameserver\". Nothing was "
+                 "changed.");
+    QVERIFY(form->Picture1->isHidden());
 }
 
 QTEST_MAIN(TestWindowMessages)
