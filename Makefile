@@ -92,6 +92,24 @@ kill-trials: build
 full-disk-trial: build
 	bash reliability/fulldisk.sh $(BUILD_DIR)
 
+# Rounds of several `expdat set` processes and an editing session saving one
+# file at once: no reported success may be lost, every refusal names the file.
+CONCURRENCY_ROUNDS ?= 30
+
+.PHONY: concurrency-trial crash-states
+
+concurrency-trial: build
+	$(BUILD_DIR)/reliability/lxe_concurrency --rounds $(CONCURRENCY_ROUNDS)
+
+# Every on-disk state a power cut during expdat set, scale and import could
+# leave, worked out from an strace of each by crashstates.py (kept in shared/
+# beside the clone); any state that loses the old or the new file fails.
+CRASHSTATES ?= ../shared/tools/crashstates.py
+
+crash-states: build
+	@bash scripts/install-deps.sh strace python3
+	bash reliability/crashstates.sh $(BUILD_DIR) $(CRASHSTATES)
+
 # The benchmarks in a Release build; the README's table comes from its output.
 BENCH_BUILD_DIR ?= build-bench
 BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
