@@ -1,27 +1,42 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the editor on the demo server under Xvfb, with the
-# table loaded and a level selected. Needs xvfb, xdotool and imagemagick.
+# Takes the README's screenshots: the editor on the demo server under Xvfb,
+# with the table loaded and a level selected, once in English
+# (docs/screenshot.png) and once in French (docs/screenshot-fr.png). Needs
+# xvfb, xdotool and imagemagick; builds in BUILD_DIR (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
 bash scripts/install-deps.sh xvfb xauth xdotool imagemagick
-make build
-build/demo/make-demo-server build/demo-server build/app
+make build BUILD_DIR="$build_dir"
+"$build_dir/demo/make-demo-server" "$build_dir/demo-server" "$build_dir/app"
+config="$build_dir/app/config.cfg"
 
 display=:97
 Xvfb "$display" -screen 0 640x480x24 >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$editor_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
+editor_pid=
+trap 'kill $editor_pid "$xvfb_pid" 2>/dev/null || true' EXIT
 sleep 1
 export DISPLAY=$display
-build/app/level-xp-editor &
-editor_pid=$!
-sleep 2
-xdotool mousemove 105 8 click 1    # the Tools label
-sleep 0.5
-xdotool mousemove 130 25 click 1   # Tools -> Level and XP
-sleep 0.5
-xdotool mousemove 120 90 click 1   # a level line
-sleep 0.5
 mkdir -p docs
-import -window root -crop 470x352+0+0 +repage docs/screenshot.png
-echo "wrote docs/screenshot.png"
+
+# shoot LANGUAGE FILE: the window with config.cfg's langue set to LANGUAGE.
+shoot() {
+    sed -i "s/^langue = [a-z]*/langue = $1/" "$config"
+    "$build_dir/app/level-xp-editor" &
+    editor_pid=$!
+    sleep 2
+    xdotool mousemove 105 8 click 1    # the Tools label
+    sleep 0.5
+    xdotool mousemove 130 25 click 1   # Tools -> Level and XP
+    sleep 0.5
+    xdotool mousemove 120 90 click 1   # a level line
+    sleep 0.5
+    import -window root -crop 470x352+0+0 +repage "$2"
+    kill "$editor_pid"
+    wait "$editor_pid" 2>/dev/null || true
+    editor_pid=
+    echo "wrote $2"
+}
+shoot en docs/screenshot.png
+shoot fr docs/screenshot-fr.png
