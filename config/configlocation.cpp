@@ -51,8 +51,7 @@ Configuration loadConfiguration(std::string_view programFolder, std::string_view
         configuration.readError = atStage(text.error(), ErrorStage::Read, configuration.path);
         return configuration;
     }
-    configuration.result =
-        readConfig(std::string_view(text.value().data(), text.value().size()));
+    configuration.result = readConfig(std::string_view(text.value().data(), text.value().size()));
     return configuration;
 }
 
