@@ -26,6 +26,7 @@
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -712,7 +713,9 @@ void TestSavePath::changedOnDiskRefused_data() {
 
     Bytes oneDigit = loadedBytes();
     // Level 1's experience "100" becomes "900": same length, one byte apart.
-    const auto at = std::search(oneDigit.begin() + 12 + 260, oneDigit.end(), "100", "100" + 3);
+    const std::string_view hundred = "100";
+    const auto at =
+        std::search(oneDigit.begin() + 12 + 260, oneDigit.end(), hundred.begin(), hundred.end());
     *at = '9';
     Bytes longer = loadedBytes();
     longer.push_back('\0');
