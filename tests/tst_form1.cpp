@@ -160,6 +160,8 @@ private slots:
     void selectLineAndPressEnter();
     void enterRefusesNonNumbers();
     void localeDecimalSeparator();
+    void fileFromAnotherLocaleLoads_data();
+    void fileFromAnotherLocaleLoads();
     void saveWritesTheFileBackupAndReloads();
     void saveRefusesBadBoxes_data();
     void saveRefusesBadBoxes();
@@ -750,6 +752,11 @@ void TestForm1::spinButtons_data() {
                                              << "7.5"
                                              << "10"
                                              << "8.5" << 10 << false;
+    QTest::newRow("a small fraction stays in plain decimal form")
+        << 3 << "10"
+        << "1.00001"
+        << "10"
+        << "0.0000100000000000655" << 10 << false;
     QTest::newRow("1.5 down gives 0.5") << 0 << "1.5"
                                         << "1"
                                         << "0.5"
@@ -878,6 +885,39 @@ void TestForm1::localeDecimalSeparator() {
     form->List1->setCurrentRow(0);
     QCOMPARE(form->Text3->text(), QString("99,9"));
     QCOMPARE(form->List1->item(0)->text(), QString("level 1\t ( 99 )"));
+}
+
+void TestForm1::fileFromAnotherLocaleLoads_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QByteArray>("experience");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("saved in French, read in English")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << QByteArray("1,5E+15")
+        << "level 1\t ( 1.5E+15 )"
+        << "1.5E+15";
+    QTest::newRow("saved in English, read in French")
+        << QLocale(QLocale::French, QLocale::France) << QByteArray("2500.5") << "level 1\t ( 2500 )"
+        << "2500,5";
+}
+
+void TestForm1::fileFromAnotherLocaleLoads() {
+    QFETCH(QLocale, locale);
+    QFETCH(QByteArray, experience);
+    QFETCH(QString, line);
+    QFETCH(QString, box);
+    const std::string xp = experience.toStdString();
+    writeServerFile(
+        toQt(testbytes::rawFile(3, {{0, "0", "0", "0"}, {1, "1", xp, xp}, {2, "2", "0", "0"}})));
+    QLocale::setDefault(locale);
+    auto form = makeForm(serverConfig());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    form->Command3_Click();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QCOMPARE(form->List1->item(0)->text(), line);
+    // The box shows it by the window's locale.
+    form->List1->setCurrentRow(0);
+    QCOMPARE(form->Text3->text(), box);
 }
 
 void TestForm1::saveWritesTheFileBackupAndReloads() {
