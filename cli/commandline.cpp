@@ -19,7 +19,11 @@ Result<CommandLine> parseCommandLine(std::span<const std::string> args,
     bool onlyOperands = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (onlyOperands || arg == "-" || !arg.starts_with('-') || looksLikeNumber(arg)) {
+        // No option begins with "-" and a digit: "-5" and "-5=3" are operands,
+        // for the command to say what is wrong with them.
+        const bool digitAfterDash = arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9';
+        if (onlyOperands || arg == "-" || !arg.starts_with('-') || looksLikeNumber(arg) ||
+            digitAfterDash) {
             line.operands.push_back(arg);
             continue;
         }
@@ -83,9 +87,21 @@ constexpr int kMaxHistoryKeep = 10000;
 
 std::vector<OptionRule> optionsOf(const Command& command) {
     std::vector<OptionRule> options = command.options;
+    const auto add = [&options](const OptionRule& rule) {
+        const bool listed = std::any_of(options.begin(), options.end(), [&](const OptionRule& own) {
+            return own.name == rule.name;
+        });
+        if (!listed) {
+            options.push_back(rule);
+        }
+    };
+    add({"--quiet", "-q", false});
     if (command.saves) {
-        options.push_back({"--wait", "", true});
-        options.push_back({"--history", "", true});
+        add({"--wait", "", true});
+        add({"--history", "", true});
+        add({"--dry-run", "-n", false});
+        add({"--json", "", false});
+        add({"--exit-code", "", false});
     }
     return options;
 }

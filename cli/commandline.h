@@ -3,8 +3,10 @@
 #include "editsession.h"
 #include "expdatcli.h"
 #include "result.h"
+#include "utf8text.h"
 
 #include <chrono>
+#include <istream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -47,22 +49,24 @@ struct CommandLine {
     }
 };
 
-// Where a sub-command writes, and its name for the messages.
+// Where a sub-command reads and writes, and its name for the messages.
+// Messages show bytes that are not UTF-8 (of a file name) as \xHH.
 struct Io {
     std::string_view command;
     std::string_view usage;
-    std::ostream& out;
+    std::ostream& out; // with --quiet, a stream that drops what it is given
     std::ostream& err;
+    std::istream& in; // what "-" reads
 
     int usageError(const std::string& message) const {
-        err << kProgram << ' ' << command << ": " << message << '\n'
+        err << kProgram << ' ' << command << ": " << utf8Shown(message) << '\n'
             << "Usage: " << kProgram << ' ' << usage << '\n'
             << "Try \"" << kProgram << ' ' << command << " --help\".\n";
         return kExitUsage;
     }
     // One failure, naming the file and the reason; the command may go on.
     void report(const std::string& message) const {
-        err << kProgram << ' ' << command << ": " << message << '\n';
+        err << kProgram << ' ' << command << ": " << utf8Shown(message) << '\n';
     }
     int fail(const std::string& message) const {
         report(message);
@@ -95,7 +99,8 @@ bool looksLikeNumber(std::string_view text);
 // A whole number from `low` to `high`, read with "." as the decimal separator.
 std::optional<int> wholeNumberIn(std::string_view text, int low, int high);
 
-// The options a command takes: its own and, for a command that saves, those of saving.
+// The options a command takes: its own, --quiet, and for a command that saves
+// those of saving (--wait, --history, --dry-run, --json, --exit-code).
 std::vector<OptionRule> optionsOf(const Command& command);
 
 // Reads the options every saving command shares into `line`; a usage message

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "commandline.h"
-#include "levelrows.h"
 #include "expdatlayout.h"
+#include "levelrows.h"
 
 #include <string>
 
@@ -17,6 +17,7 @@ int runScale(const CommandLine& line, const Io& io);
 int runSet(const CommandLine& line, const Io& io);
 int runLevelMax(const CommandLine& line, const Io& io);
 int runImport(const CommandLine& line, const Io& io);
+int runApply(const CommandLine& line, const Io& io);
 int runPlot(const CommandLine& line, const Io& io);
 int runHistory(const CommandLine& line, const Io& io);
 int runRestore(const CommandLine& line, const Io& io);

@@ -5,6 +5,7 @@
 #include "messagetext.h"
 
 #include <ostream>
+#include <sstream>
 
 namespace lxe::cli {
 
@@ -13,6 +14,11 @@ std::string_view version() {
 }
 
 int run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    std::istringstream nothing;
+    return run(args, nothing, out, err);
+}
+
+int run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
         err << "Usage: expdat COMMAND [ARGUMENTS]; try \"expdat --help\".\n";
         return kExitUsage;
@@ -35,8 +41,7 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
             out << *help;
             return kExitOk;
         }
-        err << kProgram << ": unknown command " << quoted(args[1])
-            << "; try \"expdat --help\".\n";
+        err << kProgram << ": unknown command " << quoted(args[1]) << "; try \"expdat --help\".\n";
         return kExitUsage;
     }
     const Command* command = findCommand(first);
@@ -44,7 +49,7 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
         err << kProgram << ": unknown command " << quoted(first) << "; try \"expdat --help\".\n";
         return kExitUsage;
     }
-    const Io io{command->name, command->usage, out, err};
+    const Io io{command->name, command->usage, out, err, in};
     const std::vector<OptionRule> options = optionsOf(*command);
     auto line = parseCommandLine(args.subspan(1), options);
     if (!line) {
@@ -57,7 +62,12 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     if (auto taken = takeSaveOptions(line.value()); !taken) {
         return io.usageError(taken.error().message);
     }
-    return command->runner(line.value(), io);
+    if (!line.value().has("--quiet")) {
+        return command->runner(line.value(), io);
+    }
+    // --quiet: nothing on standard output; errors still go to standard error.
+    std::ostream silent(nullptr);
+    return command->runner(line.value(), Io{command->name, command->usage, silent, err, in});
 }
 
 } // namespace lxe::cli

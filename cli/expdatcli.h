@@ -17,11 +17,18 @@ inline constexpr int kExitFailed = 1;
 // Unknown command or option, missing or malformed argument; for diff also a
 // file that cannot be loaded.
 inline constexpr int kExitUsage = 2;
+// Only with --exit-code, for a command that saves: it ran without a failure
+// and changed at least one file (or, with --dry-run, would change one). 0
+// then means that every file already held what it would write.
+inline constexpr int kExitChanged = 3;
 
 // Runs one command line, the program name left out: `args` is for example
 // {"scale", "--index", "2", "Exp.dat"}. Results go to `out`, errors (naming
 // the file and the reason) to `err`; returns the exit status.
 int run(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// The same, with `in` as what "-" reads (standard input); the form above reads
+// an empty input.
+int run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err);
 
 // The program's version, the same as the window's.
 std::string_view version();

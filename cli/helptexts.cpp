@@ -1,6 +1,8 @@
 #include "commands.h"
 #include "expdatcli.h"
 
+#include <algorithm>
+
 namespace lxe::cli {
 
 const std::vector<Command>& commands() {
@@ -11,7 +13,8 @@ const std::vector<Command>& commands() {
          R"(Prints LevelMax and, for levels 1 to LevelMax, the level, its LevelCode and
 its experience exactly as the window's level list shows them with
 multiplying index 1: the experience rounded down to a whole number. The
-final level carries no experience; it is marked "final".
+final level carries no experience; it is marked "final". FILE "-" reads the
+file from standard input (at most 1 MiB).
 
 Options:
   --csv    comma-separated lines: level,LevelCode,experience
@@ -21,17 +24,24 @@ Options:
          {{"--csv", "", false}, {"--json", "", false}},
          runShow},
         {"check",
-         "check FILE...",
+         "check FILE... [--json]",
          "whether each file loads, with its LevelMax",
          R"(Loads each file by the window's rules and prints one line per file:
   FILE: valid, LevelMax N
   FILE: invalid: what is wrong and where (record, column, byte offset)
   FILE: unreadable: why the file could not be read
+"-" reads one file from standard input (at most 1 MiB).
+
+Options:
+  --json   one JSON object: command, ok and files, each with file, ok,
+           status (valid, invalid or unreadable), levelMax and error (null,
+           or code, stage, file, record, column, byteOffset, line,
+           systemError, value and message)
 
 Exit status: 0 when every file is valid, 1 when any is not, 2 on a usage
 error.
 )",
-         {},
+         {{"--json", "", false}},
          runCheck},
         {"scale",
          "scale --index N FILE...",
@@ -95,7 +105,7 @@ Options:
          {{"--csv", "", true}},
          runExport},
         {"import",
-         "import FILE --csv IN.csv",
+         "import FILE --csv IN.csv [--delimiter C]",
          "replace the levels from a spreadsheet file",
          R"(Replaces the levels of FILE with those of a CSV file as "expdat export"
 writes it, then saves as the window's Save does with multiplying index 1
@@ -105,14 +115,59 @@ N (N from 1 to 250) without gaps, LevelCode is a whole number from -32768 to
 32767, experience is a number ("." as the decimal separator). The last row
 is the final level: its experience may read "final", be empty or be a
 number, and the file holds 0 for it as always. A header line, blank lines,
-a UTF-8 byte order mark, CR LF line ends and quoted fields are accepted.
-Exporting and importing again gives the bytes the window's Save writes.
+a UTF-8 byte order mark, LF, CR LF or CR line ends and quoted fields are
+accepted. The file must be UTF-8 text (UTF-16 and other encodings are
+refused, naming the line). Exporting and importing again gives the bytes
+the window's Save writes.
+
+Fields are split at ",", or at ";" or a tab when the header line is split
+so, or at what a first line "sep=;" names, or at --delimiter. In a file
+not split at ",", numbers may also carry "," as the decimal separator, as
+French spreadsheets write them ("1500,5").
 
 Options:
-  --csv IN.csv   the file to read
+  --csv IN.csv    the file to read; "-" reads standard input (at most 1 MiB)
+  --delimiter C   the field delimiter: , ; | : or tab
 )",
-         {{"--csv", "", true}},
+         {{"--csv", "", true}, {"--delimiter", "", true}},
          runImport,
+         true},
+        {"apply",
+         "apply FILE [LEVEL=XP...] [--csv IN.csv] [--levelmax N] [--index N "
+         "[--index-target LEVEL=XP]]",
+         "bring a file to a declared table in one save",
+         R"(Brings FILE to a declared table with one save, as the window would: the
+levels of a CSV file (--csv, read as "import" reads it; FILE need not load
+then), then LevelMax (--levelmax N), then single levels (LEVEL=XP, as
+"set"), then the multiplying index (--index N, as "scale"), which divides
+all of it, the levels just set included. What it would write is compared
+with FILE first: when FILE already holds it, nothing is written and the
+backup stays as it was, so running it again changes nothing. Only one of
+these steps is needed.
+
+The index alone divides again at every run. --index-target LEVEL=XP makes it
+apply once. When LEVEL of FILE shows XP already, the index counts as
+applied: it is left out, and the levels set are stored as it would leave
+them. Otherwise the index is applied if it brings LEVEL (after the steps
+before it) to XP; anything else is refused, naming both values, and
+nothing is written. Name a level whose experience the index changes. With
+--csv every run starts again from the CSV's levels, which never went
+through the index: it is applied at every run, giving the same table.
+
+Options:
+  --csv IN.csv           the levels to start from; "-" reads standard input
+  --delimiter C          the CSV's field delimiter: , ; | : or tab
+  --levelmax N           the highest level, 1 to 250
+  --index N              the multiplying index, 1 to 30
+  --index-target L=XP    apply the index only while level L does not show
+                         XP yet
+)",
+         {{"--csv", "", true},
+          {"--delimiter", "", true},
+          {"--levelmax", "", true},
+          {"--index", "", true},
+          {"--index-target", "", true}},
+         runApply,
          true},
         {"diff",
          "diff [--quiet] A B",
@@ -159,11 +214,9 @@ Options:
          R"(Puts version N of FILE's history back through the normal save: FILE.sav
 first, and FILE as it is now becomes a version itself, so a restore can be
 undone by another. A version that does not load is refused, naming why.
-
-Options:
-  -n, --dry-run   say what would change and write nothing
+--dry-run (-n) says what would change and writes nothing.
 )",
-         {{"--dry-run", "-n", false}},
+         {},
          runRestore,
          true},
         {"plot",
@@ -206,10 +259,24 @@ version in FILE.history/ beside it ("expdat history FILE" lists them,
 "expdat restore FILE N" puts one back).
 
 Options of every command that saves:
+  -n, --dry-run    do everything but write: the same checks and the same
+                   report of what would change; no FILE.sav, no version
+  --json           one JSON object on standard output: command, dryRun, ok,
+                   changed and files, each with file, ok, changed,
+                   levelMax {before, after}, changes [{level, old, new}],
+                   backup and error ("man expdat" tells the details)
+  --exit-code      exit 3 when a file changed (or, with --dry-run, would
+                   change), 0 when every file already held what it would
+                   write; 1 and 2 keep their meaning
   --wait SECONDS   how long to wait for another save of the same file to
                    end, 0 to 3600 (default 10)
   --history N      how many earlier versions FILE.history/ keeps, 0 to
                    10000 (default 20; 0 keeps none and leaves it as it is)
+)";
+
+constexpr std::string_view kQuietNote = R"(
+  -q, --quiet      print nothing on standard output; errors still go to
+                   standard error, and the exit status tells the outcome
 )";
 
 constexpr std::string_view kExitStatus = R"(
@@ -219,6 +286,7 @@ Exit status:
      check: a file is invalid; diff: the files differ
   2  usage error: unknown command or option, missing or malformed argument;
      diff: a file could not be loaded
+  3  only with --exit-code: a file changed (or, with --dry-run, would change)
 )";
 
 } // namespace
@@ -251,8 +319,15 @@ std::optional<std::string> commandHelp(std::string_view name) {
     if (command == nullptr) {
         return std::nullopt;
     }
-    std::string text = "Usage: expdat " + std::string(command->usage) + "\n\n" +
-                       std::string(command->help) + std::string(kNumberNote);
+    std::string text =
+        "Usage: expdat " + std::string(command->usage) + "\n\n" + std::string(command->help);
+    const bool ownQuiet =
+        std::any_of(command->options.begin(), command->options.end(),
+                    [](const OptionRule& rule) { return rule.name == "--quiet"; });
+    if (!ownQuiet) {
+        text += kQuietNote;
+    }
+    text += kNumberNote;
     if (command->saves) {
         text += kSaveNote;
     }

@@ -1,10 +1,11 @@
 #include "commands.h"
-
 #include "editsession.h"
+#include "editsteps.h"
 #include "expdatfile.h"
 #include "fileaccess.h"
 #include "levelrows.h"
 #include "numbertext.h"
+#include "report.h"
 
 #include <ctime>
 
@@ -151,48 +152,45 @@ int runRestore(const CommandLine& line, const Io& io) {
     }
     const std::string& file = line.operands[0];
     const std::string& number = line.operands[1];
+    Report report(line, io);
     const auto path = versionPathOf(file + "@" + number);
     if (!path) {
-        return io.fail(file + ": no version " + number + " in its history (\"" +
-                       std::string(kProgram) + " history " + file + "\" lists them)");
+        report.failed(file, Error(file + ": no version " + number + " in its history (\"" +
+                                  std::string(kProgram) + " history " + file + "\" lists them)"));
+        return report.finish();
     }
     const auto version = expdat::loadFile(*path, kDecimalSeparator);
     if (!version) {
-        return io.fail("version " + number + " of " + file +
-                       " does not load: " + version.error().message + ". Nothing was written.");
+        Error error = version.error();
+        error.message = "version " + number + " of " + file + " does not load: " + error.message +
+                        ". Nothing was written.";
+        report.failed(file, error);
+        return report.finish();
     }
     editor::EditSession session(kDecimalSeparator);
     if (auto locked = session.lock(file, line.lockWait); !locked) {
-        return io.fail(locked.error().message);
+        report.failed(file, locked.error());
+        return report.finish();
     }
-    const auto before = expdat::loadFile(file, kDecimalSeparator);
+    const auto loadedBefore = expdat::loadFile(file, kDecimalSeparator);
+    const auto before =
+        loadedBefore ? std::optional(loadedBefore.value()) : std::optional<expdat::LoadedTable>();
     if (auto adopted = session.adopt(file, version.value()); !adopted) {
-        return io.fail(adopted.error().message);
+        report.failed(file, adopted.error());
+        return report.finish();
     }
-    const std::string what = "version " + number + " restored, ";
-    if (line.has("--dry-run")) {
-        const auto bytes = session.saveBytes();
-        const auto after = bytes ? expdat::decodeFile(bytes.value(), kDecimalSeparator)
-                                 : Result<expdat::LoadedTable>(bytes.error());
-        if (!after) {
-            return io.fail(after.error().message);
-        }
-        io.out << file << ": " << what
-               << (before ? changeWords(before, after) : std::string("the file does not load now"))
-               << " (dry run; nothing was written)\n";
-        return kExitOk;
-    }
-    const auto saved = session.save(saveOptionsOf(line));
+    const auto saved = saveEdit(session, file, before, line);
     if (!saved) {
-        return io.fail(saved.error().message);
+        report.failed(file, saved.error(), before);
+        return report.finish();
     }
-    io.out << file << ": " << what
-           << (before ? changeWords(before, session.loaded())
-                      : std::string("the file did not load before"))
-           << (saved.value().changed ? " (old file kept as " + saved.value().backup + ")"
-                                     : std::string(" (file unchanged; nothing was written)"))
-           << '\n';
-    return kExitOk;
+    const std::string change =
+        before ? changeWords(loadedBefore, saved.value().after)
+               : std::string(saved.value().dryRun ? "the file does not load now"
+                                                  : "the file did not load before");
+    report.edited(saved.value(),
+                  "version " + number + " restored, " + change + outcomeNote(saved.value()));
+    return report.finish();
 }
 
 } // namespace lxe::cli

@@ -1,11 +1,12 @@
 #include "levelcsv.h"
 
-#include "messagetext.h"
-
 #include "levelrows.h"
 #include "leveltable.h"
+#include "messagetext.h"
 #include "numbertext.h"
+#include "utf8text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -50,26 +51,121 @@ bool isBlankRow(const std::vector<std::string>& fields) {
     return true;
 }
 
-std::vector<CsvRow> nonBlankRows(std::string_view text) {
-    if (text.starts_with(kByteOrderMark)) {
-        text.remove_prefix(kByteOrderMark.size());
-    }
-    std::vector<CsvRow> rows;
-    int lineNumber = 0;
+// The lines of the text, split at LF, CR LF or a lone CR, numbered from 1.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
     while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++lineNumber;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
+        const auto end = text.find_first_of("\r\n");
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) {
+            break;
         }
-        auto fields = splitCsvLine(line);
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        text.remove_prefix(end + (crlf ? 2 : 1));
+    }
+    return lines;
+}
+
+std::string hexByte(unsigned char byte) {
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    return std::string("0x") + hex[byte >> 4] + hex[byte & 0xf];
+}
+
+constexpr std::string_view kSaveAsUtf8 =
+    "; save it as UTF-8 (\"CSV UTF-8\" in a spreadsheet) or convert it, for example with "
+    "iconv -t UTF-8";
+
+// Why the text is not UTF-8, naming the line, or nothing when it is.
+std::optional<Error> encodingError(std::string_view text) {
+    const auto startsWith = [&](std::string_view mark) { return text.starts_with(mark); };
+    using namespace std::string_view_literals;
+    if (startsWith("\xFF\xFE\0\0"sv) || startsWith("\0\0\xFE\xFF"sv)) {
+        return Error("the file is UTF-32 text (it starts with a UTF-32 byte-order mark); " +
+                     std::string("expdat reads CSV files as UTF-8") + std::string(kSaveAsUtf8));
+    }
+    if (startsWith("\xFF\xFE"sv) || startsWith("\xFE\xFF"sv)) {
+        return Error("the file is UTF-16 text (it starts with a UTF-16 byte-order mark); " +
+                     std::string("expdat reads CSV files as UTF-8") + std::string(kSaveAsUtf8) +
+                     " -f UTF-16");
+    }
+    const auto lines = linesOf(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const int number = static_cast<int>(i + 1);
+        if (const auto nul = line.find('\0'); nul != std::string_view::npos) {
+            Error error("line " + std::to_string(number) + ": byte " + std::to_string(nul + 1) +
+                        " is a NUL byte: the file looks like UTF-16 text without a byte-order "
+                        "mark, or is no text at all; expdat reads CSV files as UTF-8" +
+                        std::string(kSaveAsUtf8));
+            error.line = number;
+            return error;
+        }
+        if (const auto bad = firstNonUtf8(line)) {
+            Error error("line " + std::to_string(number) + ": byte " + std::to_string(*bad + 1) +
+                        " (" + hexByte(static_cast<unsigned char>(line[*bad])) +
+                        ") is not UTF-8: the file is in another encoding, perhaps Latin-1 or "
+                        "Windows-1252; expdat reads CSV files as UTF-8" +
+                        std::string(kSaveAsUtf8));
+            error.line = number;
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<CsvRow> nonBlankRows(const std::vector<std::string_view>& lines, char delimiter,
+                                 int firstLine) {
+    std::vector<CsvRow> rows;
+    for (std::size_t i = static_cast<std::size_t>(firstLine - 1); i < lines.size(); ++i) {
+        auto fields = splitCsvLine(lines[i], delimiter);
         if (!isBlankRow(fields)) {
-            rows.push_back({lineNumber, std::move(fields)});
+            rows.push_back({static_cast<int>(i + 1), std::move(fields)});
         }
     }
     return rows;
+}
+
+struct Layout {
+    char delimiter = ',';
+    int firstLine = 1; // after a "sep=X" line
+};
+
+// The delimiter the file itself names: a first line "sep=X" (as spreadsheets
+// write it), or the one that splits a header line "level...".
+Layout layoutOf(const std::vector<std::string_view>& lines) {
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [](std::string_view line) { return !trimmed(line).empty(); });
+    if (first == lines.end()) {
+        return {};
+    }
+    const std::string_view line = trimmed(*first);
+    const int number = static_cast<int>(first - lines.begin()) + 1;
+    if (line.size() == 5 && sameIgnoringCase(line.substr(0, 4), "sep=")) {
+        return {line[4], number + 1};
+    }
+    for (const char candidate : {';', '\t'}) {
+        const auto fields = splitCsvLine(line, candidate);
+        if (fields.size() >= 2 && sameIgnoringCase(trimmed(fields.front()), "level")) {
+            return {candidate, 1};
+        }
+    }
+    return {};
+}
+
+std::string delimiterName(char delimiter) {
+    return delimiter == '\t' ? std::string("a tab") : quoted(std::string(1, delimiter));
+}
+
+// A hint when a line that does not split into three fields holds another delimiter.
+std::string delimiterHint(std::string_view line, char delimiter) {
+    for (const char other : {';', '\t', ',', '|'}) {
+        if (other != delimiter && splitCsvLine(line, other).size() >= 3) {
+            return " (fields split at " + delimiterName(delimiter) + "; the line holds " +
+                   delimiterName(other) + ": give --delimiter " +
+                   (other == '\t' ? std::string("tab") : quoted(std::string(1, other))) + ")";
+        }
+    }
+    return {};
 }
 
 Error rowError(const CsvRow& row, const std::string& what) {
@@ -80,7 +176,17 @@ Error rowError(const CsvRow& row, const std::string& what) {
 
 } // namespace
 
-std::vector<std::string> splitCsvLine(std::string_view line) {
+std::optional<char> delimiterNamed(std::string_view text) {
+    if (text == "tab" || text == "\\t" || text == "\t") {
+        return '\t';
+    }
+    if (text.size() == 1 && std::string_view(",;|:").find(text.front()) != std::string_view::npos) {
+        return text.front();
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> splitCsvLine(std::string_view line, char delimiter) {
     std::vector<std::string> fields(1);
     bool inQuotes = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -96,7 +202,7 @@ std::vector<std::string> splitCsvLine(std::string_view line) {
             }
         } else if (c == '"') {
             inQuotes = true;
-        } else if (c == ',') {
+        } else if (c == delimiter) {
             fields.emplace_back();
         } else {
             fields.back() += c;
@@ -105,8 +211,24 @@ std::vector<std::string> splitCsvLine(std::string_view line) {
     return fields;
 }
 
-Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
-    std::vector<CsvRow> rows = nonBlankRows(text);
+Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<char> delimiter) {
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    if (auto error = encodingError(text)) {
+        return *error;
+    }
+    const auto lines = linesOf(text);
+    Layout layout = layoutOf(lines);
+    if (delimiter) {
+        layout.delimiter = *delimiter;
+    }
+    // Where fields are not split at ",", "," may be the decimal separator.
+    const auto number = [&layout](std::string_view field) {
+        return layout.delimiter == ',' ? parseNumber(field, kDecimalSeparator)
+                                       : parseFileNumber(field);
+    };
+    std::vector<CsvRow> rows = nonBlankRows(lines, layout.delimiter, layout.firstLine);
     if (!rows.empty() && sameIgnoringCase(trimmed(rows.front().fields.front()), "level")) {
         rows.erase(rows.begin());
     }
@@ -133,10 +255,12 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
         }
         if (fields.size() != 3) {
             return rowError(row, "expected 3 fields (level,LevelCode,experience), found " +
-                                     std::to_string(fields.size()));
+                                     std::to_string(fields.size()) +
+                                     delimiterHint(lines[static_cast<std::size_t>(row.line - 1)],
+                                                   layout.delimiter));
         }
 
-        const auto level = parseNumber(fields[0], kDecimalSeparator);
+        const auto level = number(fields[0]);
         if (!level) {
             return rowError(row, "level " + quoted(fields[0]) + " is not a number");
         }
@@ -146,7 +270,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
                                      " was expected (levels run 1, 2, 3, ... without gaps)");
         }
 
-        const auto code = parseNumber(fields[1], kDecimalSeparator);
+        const auto code = number(fields[1]);
         if (!code) {
             return rowError(row, "LevelCode " + quoted(fields[1]) + " is not a number");
         }
@@ -165,7 +289,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text) {
                                      "last level (here " + std::to_string(levelMax) +
                                      ") is the final one");
         } else {
-            experience = parseNumber(experienceField, kDecimalSeparator);
+            experience = number(experienceField);
             if (!experience) {
                 return rowError(row, "experience " + quoted(fields[2]) + " is not a number");
             }

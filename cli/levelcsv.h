@@ -3,6 +3,7 @@
 #include "expdatlayout.h"
 #include "result.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,13 @@
 // Reading the spreadsheet form of a level table (level,LevelCode,experience).
 namespace lxe::cli {
 
-// The fields of one CSV line, split at commas; a field in double quotes may
-// hold commas, and "" inside it stands for one quote. Blanks are kept.
-std::vector<std::string> splitCsvLine(std::string_view line);
+// The fields of one CSV line, split at the delimiter; a field in double
+// quotes may hold it, and "" inside it stands for one quote. Blanks are kept.
+std::vector<std::string> splitCsvLine(std::string_view line, char delimiter = ',');
+
+// The delimiter a --delimiter text names: one of , ; | : or a tab ("tab" or
+// "\t"); nullopt for anything else.
+std::optional<char> delimiterNamed(std::string_view text);
 
 // Checks every row before anything is built and names the first bad one by its
 // line number: an optional header line whose first field is "level", then one
@@ -20,8 +25,14 @@ std::vector<std::string> splitCsvLine(std::string_view line);
 // with a whole LevelCode from -32768 to 32767 and a number as its experience.
 // The last row is the final level: its experience may be "final", empty or a
 // number, and Save writes "0" for it in any case. Blank lines are skipped;
-// a UTF-8 byte-order mark and CR line ends are accepted. The result is the
-// table Save writes from, with LevelMax N.
-Result<expdat::LoadedTable> parseLevelCsv(std::string_view text);
+// a UTF-8 byte-order mark and LF, CR LF and CR line ends are accepted. The
+// text must be UTF-8: UTF-16 and other encodings are refused, naming the
+// line. Fields are split at `delimiter`; without one, at the delimiter a
+// first line "sep=X" names, else at ";" or a tab when the header line is
+// split by it, else at ",". Where fields are not split at ",", numbers may
+// carry "," as the decimal separator, as spreadsheets write them in French.
+// The result is the table Save writes from, with LevelMax N.
+Result<expdat::LoadedTable> parseLevelCsv(std::string_view text,
+                                          std::optional<char> delimiter = std::nullopt);
 
 } // namespace lxe::cli

@@ -1,6 +1,7 @@
 #include "levelrows.h"
 
 #include "numbertext.h"
+#include "utf8text.h"
 
 #include <algorithm>
 
@@ -145,7 +146,9 @@ std::string describeChange(const LevelChange& change) {
     return text + summary(change.before) + " -> " + summary(change.after);
 }
 
-std::string jsonString(std::string_view text) {
+std::string jsonString(std::string_view raw) {
+    // JSON is UTF-8: other bytes (of a file name) are shown as \xHH.
+    const std::string text = utf8Shown(raw);
     std::string quoted = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);

@@ -57,7 +57,9 @@ std::vector<LevelChange> changedLevels(const expdat::LoadedTable& before,
 // "level 3: experience 1500 -> 750", "level 51: absent -> LevelCode 51, experience final".
 std::string describeChange(const LevelChange& change);
 
-// A JSON string literal: quotes, backslashes and control characters escaped.
+// A JSON string literal: quotes, backslashes and control characters escaped,
+// and every byte that is not part of a UTF-8 character shown as \xHH (so the
+// literal holds "\\xHH"), as utf8Shown does.
 std::string jsonString(std::string_view text);
 
 } // namespace lxe::cli

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const int status = lxe::cli::run(args, std::cout, std::cerr);
+    const int status = lxe::cli::run(args, std::cin, std::cout, std::cerr);
     // Output that never arrived (a full device, a closed file) is a failure, not a success.
     errno = 0;
     std::cout.flush();

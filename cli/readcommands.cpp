@@ -1,9 +1,12 @@
 #include "commands.h"
-
+#include "editsteps.h"
 #include "expdatfile.h"
 #include "fileaccess.h"
 #include "levelrows.h"
 #include "messagetext.h"
+#include "report.h"
+
+#include <algorithm>
 
 namespace lxe::cli {
 
@@ -16,6 +19,27 @@ Result<void> writeText(const std::string& path, const std::string& text, std::os
         return {};
     }
     return expdat::writeFileAtomically(path, text);
+}
+
+// A file, or standard input for "-", read and loaded; errors name it.
+Result<expdat::LoadedTable> loadInput(const std::string& file, const Io& io) {
+    const auto bytes = readInput(file, io);
+    if (!bytes) {
+        return bytes.error();
+    }
+    auto loaded = expdat::decodeFile(bytes.value(), kDecimalSeparator);
+    if (!loaded) {
+        return atStage(loaded.error(), ErrorStage::Load, inputName(file));
+    }
+    return loaded;
+}
+
+std::string checkEntryJson(const std::string& file, std::string_view status,
+                           const Result<expdat::LoadedTable>& loaded, const Error* error) {
+    return "{\"file\":" + jsonString(file) + ",\"ok\":" + (error ? "false" : "true") +
+           ",\"status\":" + jsonString(status) + ",\"levelMax\":" +
+           (loaded ? std::to_string(loaded.value().levelMax) : std::string("null")) +
+           ",\"error\":" + (error ? errorJson(*error) : std::string("null")) + "}";
 }
 
 } // namespace
@@ -34,7 +58,7 @@ int runShow(const CommandLine& line, const Io& io) {
         return io.usageError("--csv and --json exclude each other");
     }
     const std::string& file = line.operands.front();
-    const auto loaded = expdat::loadFile(file, kDecimalSeparator);
+    const auto loaded = loadInput(file, io);
     if (!loaded) {
         return io.fail(loaded.error().message);
     }
@@ -52,21 +76,48 @@ int runCheck(const CommandLine& line, const Io& io) {
     if (line.operands.empty()) {
         return io.usageError("expects at least one FILE");
     }
+    if (std::count(line.operands.begin(), line.operands.end(), "-") > 1) {
+        return io.usageError("\"-\" (standard input) can be read only once");
+    }
+    const bool json = line.has("--json");
+    std::vector<std::string> entries;
     bool allValid = true;
     for (const std::string& file : line.operands) {
-        const auto bytes = expdat::readFile(file);
+        const auto bytes = readInput(file, io);
         if (!bytes) {
-            io.out << file << ": unreadable: " << reasonOf(bytes.error()) << '\n';
+            if (json) {
+                entries.push_back(
+                    checkEntryJson(file, "unreadable", bytes.error(), &bytes.error()));
+            } else {
+                io.out << file << ": unreadable: " << reasonOf(bytes.error()) << '\n';
+            }
             allValid = false;
             continue;
         }
         const auto loaded = expdat::decodeFile(bytes.value(), kDecimalSeparator);
         if (!loaded) {
-            io.out << file << ": invalid: " << loaded.error().message << '\n';
+            if (json) {
+                const Error error = atStage(loaded.error(), ErrorStage::Load, inputName(file));
+                entries.push_back(checkEntryJson(file, "invalid", loaded, &error));
+            } else {
+                io.out << file << ": invalid: " << loaded.error().message << '\n';
+            }
             allValid = false;
             continue;
         }
-        io.out << file << ": valid, LevelMax " << loaded.value().levelMax << '\n';
+        if (json) {
+            entries.push_back(checkEntryJson(file, "valid", loaded, nullptr));
+        } else {
+            io.out << file << ": valid, LevelMax " << loaded.value().levelMax << '\n';
+        }
+    }
+    if (json) {
+        io.out << "{\"command\":\"check\",\"ok\":" << (allValid ? "true" : "false")
+               << ",\"files\":[";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            io.out << (i > 0 ? "," : "") << entries[i];
+        }
+        io.out << "]}\n";
     }
     return allValid ? kExitOk : kExitFailed;
 }

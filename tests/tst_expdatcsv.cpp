@@ -35,6 +35,8 @@ private slots:
     void split();
     void accepted_data();
     void accepted();
+    void refused_data();
+    void refused();
     void recordsAsTheWindowHoldsThem();
 };
 
@@ -58,33 +60,121 @@ void TestExpDatCsv::split() {
 void TestExpDatCsv::accepted_data() {
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QStringList>("levels");
+    QTest::addColumn<QString>("delimiter"); // --delimiter; empty for none
 
     QTest::newRow("as export writes it")
         << QByteArray("level,LevelCode,experience\n1,1,1500\n2,7,-3\n3,3,final\n")
-        << QStringList{"1:1500", "7:-3", "3:0"};
+        << QStringList{"1:1500", "7:-3", "3:0"} << "";
     QTest::newRow("no header, no last line end")
-        << QByteArray("1,1,10\n2,2,final") << QStringList{"1:10", "2:0"};
+        << QByteArray("1,1,10\n2,2,final") << QStringList{"1:10", "2:0"} << "";
     QTest::newRow("spreadsheet: BOM, CR LF, quotes, padding")
         << QByteArray("\xEF\xBB\xBF\"Level\",\"LevelCode\",\"experience\",\r\n"
                       "\"1\",\"-32768\",\" 12.5 \",\r\n,,,\r\n\"2\",\"32767\",\"FINAL\",\r\n\r\n")
-        << QStringList{"-32768:12.5", "32767:0"};
+        << QStringList{"-32768:12.5", "32767:0"} << "";
     QTest::newRow("final level given a number")
-        << QByteArray("1,1,5\n2,2,77\n") << QStringList{"1:5", "2:77"};
+        << QByteArray("1,1,5\n2,2,77\n") << QStringList{"1:5", "2:77"} << "";
     QTest::newRow("final level left empty")
-        << QByteArray("1,1,5\n2,2,\n") << QStringList{"1:5", "2:0"};
+        << QByteArray("1,1,5\n2,2,\n") << QStringList{"1:5", "2:0"} << "";
     QTest::newRow("final level without a third field")
-        << QByteArray("1,1,5\n2,2\n") << QStringList{"1:5", "2:0"};
-    QTest::newRow("LevelMax 1") << QByteArray("1,1,final\n") << QStringList{"1:0"};
+        << QByteArray("1,1,5\n2,2\n") << QStringList{"1:5", "2:0"} << "";
+    QTest::newRow("LevelMax 1") << QByteArray("1,1,final\n") << QStringList{"1:0"} << "";
     QTest::newRow("exponents and whole-number forms")
-        << QByteArray("1.0,1e1,1E+15\n2,2,final\n") << QStringList{"10:1000000000000000", "2:0"};
+        << QByteArray("1.0,1e1,1E+15\n2,2,final\n") << QStringList{"10:1000000000000000", "2:0"}
+        << "";
+
+    // French spreadsheets: ";" between fields and "," as the decimal separator.
+    QTest::newRow("; in the header line, decimal commas")
+        << QByteArray("level;LevelCode;experience\r\n1;1;1500,5\r\n2;-2;12,25\r\n3;3;final\r\n")
+        << QStringList{"1:1500.5", "-2:12.25", "3:0"} << "";
+    QTest::newRow("; named by --delimiter, no header")
+        << QByteArray("1;1;7,5\n2;2;final\n") << QStringList{"1:7.5", "2:0"} << ";";
+    QTest::newRow("sep= line, then ;") << QByteArray("sep=;\nlevel;code;xp\n1;1;10.5\n2;2;\n")
+                                       << QStringList{"1:10.5", "2:0"} << "";
+    QTest::newRow("a tab in the header line")
+        << QByteArray("Level\tLevelCode\texperience\n1\t1\t3\n2\t2\tfinal\n")
+        << QStringList{"1:3", "2:0"} << "";
+    QTest::newRow("--delimiter tab")
+        << QByteArray("1\t1\t3\n2\t2\tfinal\n") << QStringList{"1:3", "2:0"} << "tab";
+    QTest::newRow("quoted decimal comma in a ; file")
+        << QByteArray("level;LevelCode;experience\n1;1;\"2,5\"\n2;2;final\n")
+        << QStringList{"1:2.5", "2:0"} << "";
+    QTest::newRow("CR-only line ends (old Mac spreadsheets)")
+        << QByteArray("level,LevelCode,experience\r1,1,10\r2,2,20\r3,3,final\r")
+        << QStringList{"1:10", "2:20", "3:0"} << "";
+    QTest::newRow("UTF-8 text in the header")
+        << QByteArray("level,LevelCode,exp\xC3\xA9rience\n1,1,4\n2,2,final\n")
+        << QStringList{"1:4", "2:0"} << "";
 }
 
 void TestExpDatCsv::accepted() {
     QFETCH(QByteArray, csv);
     QFETCH(QStringList, levels);
-    const auto parsed = parseLevelCsv(std::string_view(csv.constData(), csv.size()));
+    QFETCH(QString, delimiter);
+    const auto named = delimiter.isEmpty() ? std::nullopt : delimiterNamed(delimiter.toStdString());
+    QVERIFY(delimiter.isEmpty() || named.has_value());
+    const auto parsed = parseLevelCsv(std::string_view(csv.constData(), csv.size()), named);
     QVERIFY2(parsed.ok(), parsed.ok() ? "" : parsed.error().message.c_str());
     QCOMPARE(levelsOf(parsed.value()), levels);
+}
+
+void TestExpDatCsv::refused_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<int>("line"); // -1: the file as a whole
+    QTest::addColumn<QString>("message");
+
+    const auto utf16 = [](const QString& text, bool withMark) {
+        QByteArray bytes = withMark ? QByteArray("\xFF\xFE") : QByteArray();
+        for (const QChar c : text) {
+            bytes += char(c.unicode() & 0xff);
+            bytes += char(c.unicode() >> 8);
+        }
+        return bytes;
+    };
+    QTest::newRow("UTF-16 with its mark")
+        << utf16("level,LevelCode,experience\n1,1,5\n2,2,final\n", true) << "" << -1
+        << "the file is UTF-16 text (it starts with a UTF-16 byte-order mark); expdat reads CSV "
+           "files as UTF-8; save it as UTF-8 (\"CSV UTF-8\" in a spreadsheet) or convert it, for "
+           "example with iconv -t UTF-8 -f UTF-16";
+    QTest::newRow("UTF-16 without a mark")
+        << utf16("1,1,5\n2,2,final\n", false) << "" << 1
+        << "line 1: byte 2 is a NUL byte: the file looks like UTF-16 text without a byte-order "
+           "mark";
+    QTest::newRow("UTF-32") << QByteArray("\xFF\xFE\0\0"
+                                          "1\0\0\0",
+                                          8)
+                            << "" << -1 << "the file is UTF-32 text";
+    QTest::newRow("Latin-1 on line 2")
+        << QByteArray("level;code;exp\n1;1;5 \xE9\n2;2;final\n") << "" << 2
+        << "line 2: byte 7 (0xE9) is not UTF-8: the file is in another encoding, perhaps Latin-1 "
+           "or Windows-1252";
+    QTest::newRow("; without a header: the line says what to give")
+        << QByteArray("1;1;5\n2;2;final\n") << "" << 1
+        << "line 1: expected 3 fields (level,LevelCode,experience), found 1 (fields split at "
+           "\",\"; the line holds \";\": give --delimiter \";\")";
+    QTest::newRow("a decimal comma in a , file")
+        << QByteArray("1,1,\"5,5\"\n2,2,final\n") << "" << 1
+        << "line 1: experience \"5,5\" is not a number";
+    QTest::newRow("CR-only: the line is named") << QByteArray("1,1,5\r2,2,x\r3,3,final\r") << ""
+                                                << 2 << "line 2: experience \"x\" is not a number";
+    QTest::newRow("a sep= line counts as a line")
+        << QByteArray("sep=;\n1;1;5\n2;2;x\n3;3;final\n") << "" << 3
+        << "line 3: experience \"x\" is not a number";
+}
+
+void TestExpDatCsv::refused() {
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, delimiter);
+    QFETCH(int, line);
+    QFETCH(QString, message);
+    const auto named = delimiter.isEmpty() ? std::nullopt : delimiterNamed(delimiter.toStdString());
+    const auto parsed = parseLevelCsv(std::string_view(csv.constData(), csv.size()), named);
+    QVERIFY(!parsed.ok());
+    const QString said = QString::fromStdString(parsed.error().message);
+    QVERIFY2(said.startsWith(message), qPrintable(said));
+    QCOMPARE(parsed.error().line, line);
+    // The message is UTF-8 text, whatever the file held.
+    QVERIFY(!said.contains(QChar::ReplacementCharacter));
 }
 
 void TestExpDatCsv::recordsAsTheWindowHoldsThem() {

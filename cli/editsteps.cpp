@@ -1,0 +1,211 @@
+#include "editsteps.h"
+
+#include "levelcsv.h"
+#include "levelrows.h"
+#include "leveltable.h"
+#include "messagetext.h"
+#include "numbertext.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <istream>
+
+namespace lxe::cli {
+
+namespace {
+
+// Changes listed in an edit's report line before the rest is only counted.
+constexpr std::size_t kListedChanges = 3;
+
+constexpr std::string_view kStandardInput = "standard input";
+
+// The refusal a save makes of a file nobody may write to (mode 0444), made
+// before anything is written, as a dry run's check.
+Result<void> checkWritable(const std::string& edited) {
+    std::error_code failure;
+    const auto status = std::filesystem::status(edited, failure);
+    if (failure) {
+        return {};
+    }
+    using std::filesystem::perms;
+    const perms mode = status.permissions();
+    if ((mode & (perms::owner_write | perms::group_write | perms::others_write)) != perms::none) {
+        return {};
+    }
+    std::array<char, 8> octal{};
+    std::snprintf(octal.data(), octal.size(), "%04o", static_cast<unsigned>(mode & perms::mask));
+    Error error;
+    error.code = ErrorCode::WriteProtected;
+    error.value = octal.data();
+    return atStage(std::move(error), ErrorStage::Save, edited);
+}
+
+} // namespace
+
+std::string inputName(const std::string& path) {
+    return path == "-" ? std::string(kStandardInput) : path;
+}
+
+Result<expdat::Bytes> readInput(const std::string& path, const Io& io) {
+    if (path != "-") {
+        return expdat::readFile(path);
+    }
+    expdat::Bytes bytes;
+    std::array<char, 65536> chunk{};
+    while (io.in) {
+        io.in.read(chunk.data(), chunk.size());
+        const auto got = static_cast<std::size_t>(io.in.gcount());
+        bytes.insert(bytes.end(), chunk.data(), chunk.data() + got);
+        if (bytes.size() > expdat::kMaxFileBytes) {
+            Error error;
+            error.code = ErrorCode::TooLarge;
+            error.value = "more than " + std::to_string(expdat::kMaxFileBytes);
+            return atStage(std::move(error), ErrorStage::Read, std::string(kStandardInput));
+        }
+    }
+    if (io.in.bad()) {
+        return atStage(Error("the input broke off"), ErrorStage::Read, std::string(kStandardInput));
+    }
+    return bytes;
+}
+
+Result<expdat::LoadedTable> readLevelCsv(const std::string& source, const CommandLine& line,
+                                         const Io& io) {
+    std::optional<char> delimiter;
+    if (const auto named = line.value("--delimiter")) {
+        delimiter = delimiterNamed(*named);
+        if (!delimiter) {
+            // Checked by the commands before anything else; kept here for safety.
+            return Error("--delimiter takes one of , ; | : tab, not " + lxe::quoted(*named));
+        }
+    }
+    const auto bytes = readInput(source, io);
+    if (!bytes) {
+        return bytes.error();
+    }
+    auto parsed =
+        parseLevelCsv(std::string_view(bytes.value().data(), bytes.value().size()), delimiter);
+    if (!parsed) {
+        Error error = parsed.error();
+        error.file = inputName(source);
+        error.message = error.file + ", " + error.message + ". Nothing was written.";
+        return error;
+    }
+    return parsed;
+}
+
+Result<editor::ListLines> lockAndLoad(editor::EditSession& session, const std::string& file,
+                                      const CommandLine& line) {
+    if (auto locked = session.lock(file, line.lockWait); !locked) {
+        return locked.error();
+    }
+    return session.reload(file);
+}
+
+std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after) {
+    std::string text;
+    if (before.levelMax != after.levelMax) {
+        text += "LevelMax " + std::to_string(before.levelMax) + " -> " +
+                std::to_string(after.levelMax) + ", ";
+    }
+    const auto changes = changedLevels(before, after);
+    if (changes.empty()) {
+        return text + "no level changed";
+    }
+    text += std::to_string(changes.size()) + (changes.size() == 1 ? " level" : " levels") +
+            " changed: ";
+    for (std::size_t i = 0; i < changes.size() && i < kListedChanges; ++i) {
+        text += (i > 0 ? "; " : "") + describeChange(changes[i]);
+    }
+    if (changes.size() > kListedChanges) {
+        text += "; and " + std::to_string(changes.size() - kListedChanges) + " more";
+    }
+    return text;
+}
+
+Result<LevelEdit> parseLevelEdit(const std::string& edit) {
+    const auto equals = edit.find('=');
+    if (equals == std::string::npos) {
+        return Error(lxe::quoted(edit) + " is not LEVEL=XP");
+    }
+    const std::string levelText = edit.substr(0, equals);
+    const auto level = wholeNumberIn(levelText, 1, kMaxLevelMax);
+    if (!level) {
+        const auto number = parseNumber(levelText, kDecimalSeparator);
+        return Error("in " + lxe::quoted(edit) + " the level " + lxe::quoted(levelText) +
+                     " is not a whole number from 1 to 250" +
+                     (number && *number < 1 ? " (levels are 1 and up)" : ""));
+    }
+    const std::string experienceText = edit.substr(equals + 1);
+    if (!looksLikeNumber(experienceText)) {
+        return Error("in " + lxe::quoted(edit) + " the experience " + lxe::quoted(experienceText) +
+                     " is not a number (\".\" is the decimal separator)");
+    }
+    return LevelEdit{*level, experienceText};
+}
+
+Result<void> storeLevels(editor::EditSession& session, const std::string& file,
+                         const std::vector<LevelEdit>& edits, int levelMax,
+                         const std::string& raise) {
+    for (const LevelEdit& edit : edits) {
+        if (edit.level >= levelMax) {
+            return Error(
+                file + ": level " + std::to_string(edit.level) +
+                (edit.level == levelMax ? " is the final level" : " lies above the final level") +
+                " (LevelMax " + std::to_string(levelMax) +
+                "), which carries no experience in the file; raise LevelMax first " + raise +
+                ". Nothing was written.");
+        }
+        // The window stores into the record of the selected list line, item level - 1.
+        session.experienceText = edit.experienceText;
+        if (const auto stored = session.store(edit.level - 1); !stored) {
+            Error error = stored.error();
+            error.message = file + ": " + error.message + " Nothing was written.";
+            return error;
+        }
+    }
+    return {};
+}
+
+Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& file,
+                             const std::optional<expdat::LoadedTable>& before,
+                             const CommandLine& line) {
+    EditOutcome outcome;
+    outcome.file = file;
+    outcome.before = before;
+    outcome.dryRun = line.has("--dry-run");
+    if (!outcome.dryRun) {
+        const auto saved = session.save(saveOptionsOf(line));
+        if (!saved) {
+            return saved.error();
+        }
+        outcome.changed = saved.value().changed;
+        outcome.backup = outcome.changed ? saved.value().backup : std::string();
+        outcome.after = session.loaded();
+        return outcome;
+    }
+    // What the save would write, and the refusals it would make before writing.
+    const auto bytes = session.saveBytes();
+    if (!bytes) {
+        return bytes.error();
+    }
+    const auto current = expdat::readFile(session.file());
+    if (!current) {
+        return current.error();
+    }
+    outcome.changed = current.value() != bytes.value();
+    if (outcome.changed) {
+        if (auto writable = checkWritable(session.file()); !writable) {
+            return writable.error();
+        }
+    }
+    auto after = expdat::decodeFile(bytes.value(), kDecimalSeparator);
+    if (!after) {
+        return atStage(after.error(), ErrorStage::Save, session.file());
+    }
+    outcome.after = std::move(after).value();
+    return outcome;
+}
+
+} // namespace lxe::cli

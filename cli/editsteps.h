@@ -1,0 +1,57 @@
+#pragma once
+
+#include "commandline.h"
+#include "editsession.h"
+#include "expdatfile.h"
+#include "report.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The steps the commands that write share: reading an input ("-" included),
+// loading under the folder's lock, storing levels, and the save itself, which
+// with --dry-run goes through the same checks and writes nothing.
+namespace lxe::cli {
+
+// The whole of a file, or of standard input for "-": at most 1 MiB either way.
+Result<expdat::Bytes> readInput(const std::string& path, const Io& io);
+
+// How messages name an input: "standard input" for "-".
+std::string inputName(const std::string& path);
+
+// The table of a CSV file (--csv, "-" for standard input) split at --delimiter;
+// errors are ready to be told: "IN.csv, line 3: ... Nothing was written."
+Result<expdat::LoadedTable> readLevelCsv(const std::string& source, const CommandLine& line,
+                                         const Io& io);
+
+// A session on FILE that holds its folder's lock from the load to the save,
+// so that no other save of the file can come in between.
+Result<editor::ListLines> lockAndLoad(editor::EditSession& session, const std::string& file,
+                                      const CommandLine& line);
+
+// "LevelMax 50 -> 52, 3 levels changed: level 50: ...; level 51: ...; and 1 more"
+std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after);
+
+struct LevelEdit {
+    int level = 0;
+    std::string experienceText;
+};
+
+// One LEVEL=XP operand; a usage message when it is malformed.
+Result<LevelEdit> parseLevelEdit(const std::string& operand);
+
+// Stores each edit as Enter in the window's edit box does. A level at or above
+// `levelMax`, the final level, is refused with a message that ends in `raise`
+// (how to raise LevelMax) and "Nothing was written.".
+Result<void> storeLevels(editor::EditSession& session, const std::string& file,
+                         const std::vector<LevelEdit>& edits, int levelMax,
+                         const std::string& raise);
+
+// Saves the session's table over FILE, or with --dry-run works out what the
+// save would write and whether it would refuse, and writes nothing.
+Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& file,
+                             const std::optional<expdat::LoadedTable>& before,
+                             const CommandLine& line);
+
+} // namespace lxe::cli

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "commandline.h"
+#include "expdatlayout.h"
+#include "result.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the commands that write tell: one line per file, or with --json one
+// report for the whole run; and the exit status that follows from it.
+namespace lxe::cli {
+
+// The error with all its parts as one JSON object.
+std::string errorJson(const Error& error);
+
+// One file's edit: saved, or in a dry run what a save would write.
+struct EditOutcome {
+    std::string file; // as named on the command line
+    // The table before the edit; none when the file did not load (import).
+    std::optional<expdat::LoadedTable> before;
+    expdat::LoadedTable after; // what the file holds after the save (or would hold)
+    bool changed = false;      // written, or in a dry run would be
+    bool dryRun = false;
+    std::string backup; // the backup made; empty when nothing was written
+};
+
+// Collects the outcome of every file of one run. Without --json each line
+// goes out as it comes (a failure to standard error, as "expdat COMMAND:
+// message"); with --json failures still go to standard error and one JSON
+// object is printed at the end.
+class Report {
+public:
+    Report(const CommandLine& line, const Io& io);
+
+    // A file edited (or not, when it already held the bytes): `text` is the
+    // line without "FILE: " in front.
+    void edited(const EditOutcome& outcome, const std::string& text);
+    // A file that failed: the error's message names it; nothing was written.
+    void failed(const std::string& file, const Error& error,
+                const std::optional<expdat::LoadedTable>& before = std::nullopt);
+
+    // Prints the JSON report when asked for, and gives the exit status: 1 when
+    // a file failed; with --exit-code 3 when a file changed (or would change);
+    // else 0.
+    int finish() const;
+
+private:
+    const CommandLine& line_;
+    const Io& io_;
+    bool json_ = false;
+    bool failed_ = false;
+    bool changed_ = false;
+    std::vector<std::string> entries_;
+};
+
+// "(old file kept as X)", "(file unchanged; nothing was written)" or, in a
+// dry run, what would happen.
+std::string outcomeNote(const EditOutcome& outcome);
+
+} // namespace lxe::cli

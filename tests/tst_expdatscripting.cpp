@@ -1,0 +1,713 @@
+// expdat as scripts and configuration management drive it: --dry-run, the
+// JSON report, --exit-code, --quiet, "-" for standard input, apply's one
+// save of a declared table, and names that are not UTF-8.
+
+#include "expdatcli.h"
+#include "testbytes.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace lxe;
+
+using testfiles::readAll;
+using testfiles::toQt;
+using testfiles::writeAll;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    std::string out;
+    std::string err;
+    QString outText() const { return QString::fromStdString(out); }
+    QString errText() const { return QString::fromStdString(err); }
+};
+
+// Runs the command line in this process with `input` as standard input.
+Run runCli(const std::vector<std::string>& argv, const QByteArray& input = {}) {
+    std::istringstream in(input.toStdString());
+    std::ostringstream out;
+    std::ostringstream err;
+    Run result;
+    result.code = cli::run(argv, in, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+Run runCli(const QStringList& args, const QByteArray& input = {}) {
+    std::vector<std::string> argv;
+    for (const QString& arg : args) {
+        argv.push_back(arg.toStdString());
+    }
+    return runCli(argv, input);
+}
+
+QJsonObject parsedJson(const std::string& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning("not a JSON object (%s): %s", qPrintable(error.errorString()), text.c_str());
+        return {};
+    }
+    return document.object();
+}
+
+// Every file under a folder with its bytes: what a run that writes nothing leaves alone.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, readAll(path));
+    }
+    return files;
+}
+
+// Puts the folder back as the snapshot had it: its files' bytes, and no other file.
+void restoreFolder(const QString& folder, const QMap<QString, QByteArray>& files) {
+    for (const QString& name : snapshot(folder).keys()) {
+        if (!files.contains(name)) {
+            QFile::remove(name);
+        }
+    }
+    for (const auto& [name, bytes] : files.asKeyValueRange()) {
+        writeAll(name, bytes);
+    }
+}
+
+// Levels 1 to 4 with experience 100 * i, LevelMax 5, as the window saves it.
+QByteArray fiveLevels() {
+    return toQt(testbytes::simpleFile(5));
+}
+
+constexpr char kCsv[] = "level,LevelCode,experience\n1,1,1000\n2,2,2000\n3,3,3000\n4,4,final\n";
+
+} // namespace
+
+class TestExpDatScripting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void dryRunWritesNothing_data();
+    void dryRunWritesNothing();
+    void dryRunRefusesWhatTheSaveRefuses_data();
+    void dryRunRefusesWhatTheSaveRefuses();
+
+    void exitCode_data();
+    void exitCode();
+
+    void jsonReportOfTwoFiles();
+    void jsonErrorParts_data();
+    void jsonErrorParts();
+    void checkJson();
+
+    void quietSilencesOutputNotErrors_data();
+    void quietSilencesOutputNotErrors();
+
+    void standardInput_data();
+    void standardInput();
+    void standardInputBound();
+
+    void applyIsIdempotent_data();
+    void applyIsIdempotent();
+    void applyWritesWhatTheStepsWrite();
+    void applyRefusals_data();
+    void applyRefusals();
+
+    void operandsThatLookLikeOptions_data();
+    void operandsThatLookLikeOptions();
+    void namesThatAreNotUtf8();
+
+private:
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    QStringList expanded(QStringList args) const;
+    Run run(const QStringList& args, const QByteArray& input = {}) const {
+        return runCli(expanded(args), input);
+    }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestExpDatScripting::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    writeAll(path("Exp.dat"), fiveLevels());
+    writeAll(path("in.csv"), kCsv);
+    writeAll(path("copy.dat"), fiveLevels());
+}
+
+QStringList TestExpDatScripting::expanded(QStringList args) const {
+    for (QString& arg : args) {
+        arg.replace(QStringLiteral("{dir}"), dir_->path());
+    }
+    return args;
+}
+
+// --- --dry-run ---------------------------------------------------------------
+
+void TestExpDatScripting::dryRunWritesNothing_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("scale") << QStringList{"scale", "--index", "3", "{dir}/Exp.dat"};
+    QTest::newRow("set") << QStringList{"set", "{dir}/Exp.dat", "2=250", "4=-1"};
+    QTest::newRow("levelmax") << QStringList{"levelmax", "{dir}/Exp.dat", "7"};
+    QTest::newRow("import") << QStringList{"import", "{dir}/Exp.dat", "--csv", "{dir}/in.csv"};
+    QTest::newRow("apply") << QStringList{
+        "apply", "{dir}/Exp.dat", "2=5000", "--csv",          "{dir}/in.csv", "--levelmax",
+        "6",     "--index",       "2",      "--index-target", "1=500"};
+    QTest::newRow("restore") << QStringList{"restore", "{dir}/Exp.dat", "1"};
+}
+
+// A dry run leaves every file as it was and says, in the same words and the
+// same JSON, what the real run then does.
+void TestExpDatScripting::dryRunWritesNothing() {
+    QFETCH(QStringList, args);
+    // A history with a version 1 (for restore) and a backup that must stay.
+    QCOMPARE(run({"set", "{dir}/Exp.dat", "1=42"}).code, cli::kExitOk);
+    const auto before = snapshot(dir_->path());
+
+    for (const QString& dry : {QStringLiteral("--dry-run"), QStringLiteral("-n")}) {
+        const Run text = run(args + QStringList{dry});
+        QCOMPARE(text.code, cli::kExitOk);
+        QVERIFY2(text.err.empty(), text.err.c_str());
+        QVERIFY2(text.outText().endsWith(" (dry run; nothing was written)\n"), text.out.c_str());
+        QCOMPARE(snapshot(dir_->path()), before);
+    }
+    const Run dryText = run(args + QStringList{"-n"});
+    const Run dryJson = run(args + QStringList{"-n", "--json"});
+    QCOMPARE(snapshot(dir_->path()), before);
+
+    const Run realJson = run(args + QStringList{"--json"});
+    QCOMPARE(realJson.code, cli::kExitOk);
+    QVERIFY(snapshot(dir_->path()) != before);
+    QJsonObject dry = parsedJson(dryJson.out);
+    QJsonObject real = parsedJson(realJson.out);
+    QCOMPARE(dry.value("dryRun"), QJsonValue(true));
+    QCOMPARE(real.value("dryRun"), QJsonValue(false));
+    QCOMPARE(real.value("changed"), QJsonValue(true));
+    QJsonObject dryFile = dry.value("files").toArray().at(0).toObject();
+    QJsonObject realFile = real.value("files").toArray().at(0).toObject();
+    QCOMPARE(dryFile.value("backup"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(realFile.value("backup").toString(), path("Exp.dat.sav"));
+    QVERIFY(!realFile.value("changes").toArray().isEmpty());
+    dryFile.remove("backup");
+    realFile.remove("backup");
+    QCOMPARE(dryFile, realFile);
+
+    // The text of the real run, from the state the dry run saw.
+    restoreFolder(dir_->path(), before);
+    const Run realText = run(args);
+    QCOMPARE(realText.outText(),
+             dryText.outText().replace(" (dry run; nothing was written)",
+                                       " (old file kept as " + path("Exp.dat.sav") + ")"));
+}
+
+void TestExpDatScripting::dryRunRefusesWhatTheSaveRefuses_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("code");
+    QTest::newRow("a change to a write-protected file") << "2=250" << cli::kExitFailed;
+    QTest::newRow("no change to a write-protected file") << "2=200" << cli::kExitOk;
+}
+
+void TestExpDatScripting::dryRunRefusesWhatTheSaveRefuses() {
+    QFETCH(QString, edit);
+    QFETCH(int, code);
+    QCOMPARE(run({"levelmax", "{dir}/Exp.dat", "5"}).code, cli::kExitOk); // the window's bytes
+    QFile::remove(path("Exp.dat.sav"));
+    QVERIFY(QFile::setPermissions(path("Exp.dat"), QFile::ReadOwner | QFile::ReadGroup));
+    const auto before = snapshot(dir_->path());
+    const Run dry = run({"set", "{dir}/Exp.dat", edit, "--dry-run"});
+    const Run real = run({"set", "{dir}/Exp.dat", edit});
+    QCOMPARE(dry.code, code);
+    QCOMPARE(real.code, code);
+    QCOMPARE(dry.err, real.err);
+    if (code == cli::kExitFailed) {
+        QVERIFY2(dry.errText().contains("write-protected (mode 0440"), dry.err.c_str());
+    }
+    QCOMPARE(snapshot(dir_->path()), before);
+}
+
+// --- --exit-code -------------------------------------------------------------
+
+void TestExpDatScripting::exitCode_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("a change") << QStringList{"scale", "--index", "2", "{dir}/Exp.dat",
+                                             "--exit-code"}
+                              << cli::kExitChanged << true;
+    QTest::newRow("a change without --exit-code")
+        << QStringList{"set", "{dir}/Exp.dat", "2=250"} << cli::kExitOk << true;
+    QTest::newRow("a change in a dry run")
+        << QStringList{"set", "{dir}/Exp.dat", "2=250", "--exit-code", "-n"} << cli::kExitChanged
+        << false;
+    QTest::newRow("nothing to change: index 1")
+        << QStringList{"scale", "--index=1", "{dir}/Exp.dat", "--exit-code"} << cli::kExitOk
+        << false;
+    QTest::newRow("nothing to change: the value it holds")
+        << QStringList{"set", "--exit-code", "{dir}/Exp.dat", "2=200"} << cli::kExitOk << false;
+    QTest::newRow("nothing to change: apply")
+        << QStringList{"apply", "{dir}/Exp.dat", "--levelmax", "5", "--exit-code"} << cli::kExitOk
+        << false;
+    QTest::newRow("a failure outweighs a change")
+        << QStringList{"scale", "--index", "2", "{dir}/Exp.dat", "{dir}/none.dat", "--exit-code"}
+        << cli::kExitFailed << true;
+    QTest::newRow("a refused edit")
+        << QStringList{"set", "{dir}/Exp.dat", "5=1", "--exit-code"} << cli::kExitFailed << false;
+    QTest::newRow("a usage error")
+        << QStringList{"set", "{dir}/Exp.dat", "x", "--exit-code"} << cli::kExitUsage << false;
+}
+
+void TestExpDatScripting::exitCode() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(bool, written);
+    QCOMPARE(run({"levelmax", "{dir}/Exp.dat", "5"}).code, cli::kExitOk); // the window's bytes
+    const QByteArray saved = readAll(path("Exp.dat"));
+    QCOMPARE(run(args).code, code);
+    QCOMPARE(readAll(path("Exp.dat")) != saved, written);
+}
+
+// --- --json ------------------------------------------------------------------
+
+void TestExpDatScripting::jsonReportOfTwoFiles() {
+    writeAll(path("a.dat"), toQt(testbytes::twoLevelFile("1500")));
+    writeAll(path("broken.dat"), "short");
+    const Run result = run({"scale", "--json", "--index", "2", "{dir}/a.dat", "{dir}/broken.dat"});
+    QCOMPARE(result.code, cli::kExitFailed);
+    // Failures are told on standard error as well.
+    QVERIFY2(result.errText().startsWith("expdat scale: cannot load " + path("broken.dat")),
+             result.err.c_str());
+
+    const QJsonObject report = parsedJson(result.out);
+    QCOMPARE(report.value("command").toString(), QString("scale"));
+    QCOMPARE(report.value("ok"), QJsonValue(false));
+    QCOMPARE(report.value("changed"), QJsonValue(true));
+    QCOMPARE(report.value("dryRun"), QJsonValue(false));
+    const QJsonArray files = report.value("files").toArray();
+    QCOMPARE(files.size(), 2);
+
+    const QJsonObject saved = files.at(0).toObject();
+    QCOMPARE(saved.value("file").toString(), path("a.dat"));
+    QCOMPARE(saved.value("ok"), QJsonValue(true));
+    QCOMPARE(saved.value("changed"), QJsonValue(true));
+    QCOMPARE(saved.value("backup").toString(), path("a.dat.sav"));
+    QCOMPARE(saved.value("error"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(saved.value("levelMax").toObject(), (QJsonObject{{"before", 2}, {"after", 2}}));
+    const QJsonArray changes = saved.value("changes").toArray();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).toObject(),
+             (QJsonObject{{"level", 1},
+                          {"old", QJsonObject{{"levelCode", 1}, {"experience", 1500}}},
+                          {"new", QJsonObject{{"levelCode", 1}, {"experience", 750}}}}));
+    QCOMPARE(readAll(path("a.dat")), toQt(testbytes::twoLevelFile("750")));
+
+    const QJsonObject failed = files.at(1).toObject();
+    QCOMPARE(failed.value("ok"), QJsonValue(false));
+    QCOMPARE(failed.value("changed"), QJsonValue(false));
+    QCOMPARE(failed.value("backup"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(failed.value("changes").toArray().size(), 0);
+    const QJsonObject error = failed.value("error").toObject();
+    QCOMPARE(error.value("code").toString(), QString("shorterThanHeader"));
+    QCOMPARE(error.value("stage").toString(), QString("load"));
+    QCOMPARE(error.value("file").toString(), path("broken.dat"));
+    QCOMPARE(error.value("value").toString(), QString("5"));
+    QCOMPARE(error.value("record"), QJsonValue(QJsonValue::Null));
+    QVERIFY(error.value("message").toString().startsWith("cannot load " + path("broken.dat")));
+}
+
+void TestExpDatScripting::jsonErrorParts_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("bytes");  // the Exp.dat's, or the CSV's for import
+    QTest::addColumn<QJsonObject>("parts"); // those the error must hold as given
+
+    using testbytes::RawRecord;
+    QTest::newRow("missing file") << QStringList{"set", "{dir}/none.dat", "1=1", "--json"}
+                                  << QByteArray()
+                                  << QJsonObject{{"code", "cannotRead"},
+                                                 {"stage", "read"},
+                                                 {"file", "{dir}/none.dat"},
+                                                 {"systemError", ENOENT},
+                                                 {"line", QJsonValue::Null}};
+    QTest::newRow("a column that is no number")
+        << QStringList{"levelmax", "{dir}/bad.dat", "3", "--json"}
+        << toQt(testbytes::rawFile(3,
+                                   {{0, "0", "0", "0"}, {1, "1", "12x", "0"}, {2, "2", "0", "0"}}))
+        << QJsonObject{
+               {"code", "columnNotNumber"}, {"stage", "load"},   {"record", 1}, {"column", 1},
+               {"byteOffset", 340},         {"value", "\"12x\""}};
+    QTest::newRow("a bad CSV line")
+        << QStringList{"import", "{dir}/Exp.dat", "--csv", "{dir}/bad.dat", "--json"}
+        << QByteArray("level,LevelCode,experience\n1,1,10\n2,2,ten\n3,3,final\n")
+        << QJsonObject{{"code", "other"},
+                       {"file", "{dir}/bad.dat"},
+                       {"line", 3},
+                       {"message", "{dir}/bad.dat, line 3: experience \"ten\" is not a number. "
+                                   "Nothing was written."}};
+    QTest::newRow("the final level")
+        << QStringList{"set", "{dir}/Exp.dat", "5=1", "--json"} << QByteArray()
+        << QJsonObject{
+               {"code", "other"}, {"stage", QJsonValue::Null}, {"record", QJsonValue::Null}};
+}
+
+void TestExpDatScripting::jsonErrorParts() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QJsonObject, parts);
+    if (!bytes.isEmpty()) {
+        writeAll(path("bad.dat"), bytes);
+    }
+    const auto before = snapshot(dir_->path());
+    const Run result = run(args);
+    QCOMPARE(result.code, cli::kExitFailed);
+    const QJsonObject report = parsedJson(result.out);
+    QCOMPARE(report.value("ok"), QJsonValue(false));
+    const QJsonObject file = report.value("files").toArray().at(0).toObject();
+    QCOMPARE(file.value("ok"), QJsonValue(false));
+    QCOMPARE(file.value("changed"), QJsonValue(false));
+    const QJsonObject error = file.value("error").toObject();
+    for (auto it = parts.begin(); it != parts.end(); ++it) {
+        QJsonValue expected = it.value();
+        if (expected.isString()) {
+            expected = expected.toString().replace("{dir}", dir_->path());
+        }
+        QVERIFY2(error.value(it.key()) == expected,
+                 qPrintable(it.key() + " in " + QString::fromStdString(result.out)));
+    }
+    // The message is the one standard error tells.
+    QCOMPARE(result.errText(),
+             "expdat " + args.first() + ": " + error.value("message").toString() + "\n");
+    QCOMPARE(snapshot(dir_->path()), before);
+}
+
+void TestExpDatScripting::checkJson() {
+    writeAll(path("bad.dat"), "short");
+    const Run result = run({"check", "--json", "{dir}/Exp.dat", "{dir}/bad.dat", "{dir}/none"});
+    QCOMPARE(result.code, cli::kExitFailed);
+    const QJsonObject report = parsedJson(result.out);
+    QCOMPARE(report.value("command").toString(), QString("check"));
+    QCOMPARE(report.value("ok"), QJsonValue(false));
+    const QJsonArray files = report.value("files").toArray();
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(files.at(0).toObject(), (QJsonObject{{"file", path("Exp.dat")},
+                                                  {"ok", true},
+                                                  {"status", "valid"},
+                                                  {"levelMax", 5},
+                                                  {"error", QJsonValue::Null}}));
+    QCOMPARE(files.at(1).toObject().value("status").toString(), QString("invalid"));
+    QCOMPARE(files.at(1).toObject().value("error").toObject().value("code").toString(),
+             QString("shorterThanHeader"));
+    QCOMPARE(files.at(2).toObject().value("status").toString(), QString("unreadable"));
+    QCOMPARE(files.at(2).toObject().value("error").toObject().value("systemError").toInt(), ENOENT);
+    QCOMPARE(run({"check", "--json", "{dir}/Exp.dat"}).code, cli::kExitOk);
+}
+
+// --- --quiet -----------------------------------------------------------------
+
+void TestExpDatScripting::quietSilencesOutputNotErrors_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("show") << QStringList{"show", "{dir}/Exp.dat"} << cli::kExitOk;
+    QTest::newRow("show --json") << QStringList{"show", "--json", "{dir}/Exp.dat"} << cli::kExitOk;
+    QTest::newRow("check, one bad")
+        << QStringList{"check", "{dir}/Exp.dat", "{dir}/in.csv"} << cli::kExitFailed;
+    QTest::newRow("export to standard output")
+        << QStringList{"export", "{dir}/Exp.dat", "--csv", "-"} << cli::kExitOk;
+    QTest::newRow("history") << QStringList{"history", "{dir}/Exp.dat"} << cli::kExitOk;
+    QTest::newRow("diff") << QStringList{"diff", "{dir}/Exp.dat", "{dir}/Exp.dat"} << cli::kExitOk;
+    QTest::newRow("scale, one missing")
+        << QStringList{"scale", "--index", "2", "{dir}/Exp.dat", "{dir}/none"} << cli::kExitFailed;
+    QTest::newRow("set with --json")
+        << QStringList{"set", "{dir}/Exp.dat", "1=5", "--json"} << cli::kExitOk;
+    QTest::newRow("levelmax") << QStringList{"levelmax", "{dir}/Exp.dat", "9"} << cli::kExitOk;
+    QTest::newRow("import") << QStringList{"import", "{dir}/Exp.dat", "--csv", "{dir}/in.csv"}
+                            << cli::kExitOk;
+    QTest::newRow("apply refused")
+        << QStringList{"apply", "{dir}/Exp.dat", "7=1"} << cli::kExitFailed;
+    QTest::newRow("usage error") << QStringList{"levelmax", "{dir}/Exp.dat", "0"}
+                                 << cli::kExitUsage;
+}
+
+void TestExpDatScripting::quietSilencesOutputNotErrors() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    const auto before = snapshot(dir_->path());
+    const Run loud = run(args);
+    const auto after = snapshot(dir_->path());
+    QCOMPARE(loud.code, code);
+    if (code == cli::kExitOk) {
+        QVERIFY(!loud.out.empty());
+    }
+    for (const QString& quiet : {QStringLiteral("-q"), QStringLiteral("--quiet")}) {
+        restoreFolder(dir_->path(), before);
+        const Run silent = run(QStringList{args.first(), quiet} + args.mid(1));
+        QCOMPARE(silent.code, code);
+        QVERIFY2(silent.out.empty(), silent.out.c_str());
+        QCOMPARE(silent.err, loud.err);
+        // It does what the loud run did.
+        QCOMPARE(snapshot(dir_->path()), after);
+    }
+}
+
+// --- standard input ----------------------------------------------------------
+
+void TestExpDatScripting::standardInput_data() {
+    QTest::addColumn<QStringList>("fromInput");
+    QTest::addColumn<QStringList>("fromFile");
+    QTest::addColumn<QString>("input"); // a file of the fixture folder
+
+    QTest::newRow("show") << QStringList{"show", "-"} << QStringList{"show", "{dir}/Exp.dat"}
+                          << "Exp.dat";
+    QTest::newRow("show --csv") << QStringList{"show", "--csv", "-"}
+                                << QStringList{"show", "--csv", "{dir}/Exp.dat"} << "Exp.dat";
+    QTest::newRow("check") << QStringList{"check", "-"} << QStringList{"check", "{dir}/Exp.dat"}
+                           << "Exp.dat";
+    QTest::newRow("check, not an Exp.dat")
+        << QStringList{"check", "-"} << QStringList{"check", "{dir}/in.csv"} << "in.csv";
+    QTest::newRow("import") << QStringList{"import", "{dir}/Exp.dat", "--csv", "-"}
+                            << QStringList{"import", "{dir}/Exp.dat", "--csv", "{dir}/in.csv"}
+                            << "in.csv";
+    QTest::newRow("apply") << QStringList{"apply", "{dir}/Exp.dat", "--csv", "-", "--levelmax", "6"}
+                           << QStringList{"apply",        "{dir}/Exp.dat", "--csv",
+                                          "{dir}/in.csv", "--levelmax",    "6"}
+                           << "in.csv";
+    QTest::newRow("a bad CSV") << QStringList{"import", "{dir}/Exp.dat", "--csv", "-", "--json"}
+                               << QStringList{"import", "{dir}/Exp.dat", "--csv", "{dir}/copy.dat",
+                                              "--json"}
+                               << "copy.dat";
+}
+
+// "-" reads standard input as the file itself would be read: the same status,
+// the same output and the same file written, only the name differs.
+void TestExpDatScripting::standardInput() {
+    QFETCH(QStringList, fromInput);
+    QFETCH(QStringList, fromFile);
+    QFETCH(QString, input);
+    const QString inputPath = path(input);
+    const QByteArray bytes = readAll(inputPath);
+    const auto before = snapshot(dir_->path());
+
+    const Run viaFile = run(fromFile);
+    const auto written = snapshot(dir_->path());
+    restoreFolder(dir_->path(), before);
+
+    const Run viaInput = run(fromInput, bytes);
+    QCOMPARE(viaInput.code, viaFile.code);
+    const auto renamed = [&](const std::string& text) {
+        return QString::fromStdString(text)
+            .replace(inputPath + ":", "-:")
+            .replace(inputPath, "standard input");
+    };
+    QCOMPARE(viaInput.outText(), renamed(viaFile.out));
+    QCOMPARE(viaInput.errText(), renamed(viaFile.err));
+    QCOMPARE(snapshot(dir_->path()), written);
+}
+
+void TestExpDatScripting::standardInputBound() {
+    const QByteArray tooLarge(1024 * 1024 + 1, '1');
+    const Run show = run({"show", "-"}, tooLarge);
+    QCOMPARE(show.code, cli::kExitFailed);
+    QCOMPARE(show.errText(), QString("expdat show: cannot read standard input: it is more than "
+                                     "1048576 bytes long, more than any Exp.dat (at most 1048576 "
+                                     "bytes are read)\n"));
+    const Run import = run({"import", "{dir}/Exp.dat", "--csv", "-", "--json"}, tooLarge);
+    QCOMPARE(import.code, cli::kExitFailed);
+    QCOMPARE(parsedJson(import.out)
+                 .value("files")
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value("error")
+                 .toObject()
+                 .value("code")
+                 .toString(),
+             QString("tooLarge"));
+    QCOMPARE(readAll(path("Exp.dat")), fiveLevels());
+    // Exactly the bound is read.
+    const auto rest = static_cast<qsizetype>(1024 * 1024 - (sizeof kCsv - 1));
+    const QByteArray atBound = QByteArray(kCsv) + QByteArray(rest, '\n');
+    QCOMPARE(atBound.size(), 1024 * 1024);
+    QCOMPARE(run({"import", "{dir}/Exp.dat", "--csv", "-"}, atBound).code, cli::kExitOk);
+
+    const Run twice = run({"check", "-", "{dir}/Exp.dat", "-"});
+    QCOMPARE(twice.code, cli::kExitUsage);
+    QVERIFY2(twice.errText().contains("can be read only once"), twice.err.c_str());
+}
+
+// --- apply -------------------------------------------------------------------
+
+void TestExpDatScripting::applyIsIdempotent_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("the index with a target")
+        << QStringList{"apply", "{dir}/Exp.dat", "--index", "2", "--index-target", "1=50"};
+    QTest::newRow("a negative target")
+        << QStringList{"apply", "{dir}/Exp.dat", "4=-9", "--index", "3", "--index-target", "4=-3"};
+    QTest::newRow("the index after a CSV")
+        << QStringList{"apply", "{dir}/Exp.dat", "--csv", "{dir}/in.csv", "--index", "4"};
+    QTest::newRow("everything") << QStringList{
+        "apply",  "{dir}/Exp.dat", "--csv", "{dir}/in.csv",   "--levelmax", "8",
+        "6=7000", "--index",       "2",     "--index-target", "6=3500"};
+    QTest::newRow("LevelMax and levels")
+        << QStringList{"apply", "{dir}/Exp.dat", "--levelmax", "3", "1=1", "2=2"};
+}
+
+// A second run of the same apply finds the file as declared: it writes
+// nothing, keeps the backup and the history, and says so.
+void TestExpDatScripting::applyIsIdempotent() {
+    QFETCH(QStringList, args);
+    const Run first = run(args + QStringList{"--json", "--exit-code"});
+    QCOMPARE(first.code, cli::kExitChanged);
+    QCOMPARE(parsedJson(first.out).value("changed"), QJsonValue(true));
+    QCOMPARE(readAll(path("Exp.dat.sav")), fiveLevels());
+    const auto declared = snapshot(dir_->path());
+
+    for (int i = 0; i < 2; ++i) {
+        const Run again = run(args + QStringList{"--json", "--exit-code"});
+        QCOMPARE(again.code, cli::kExitOk);
+        const QJsonObject report = parsedJson(again.out);
+        QCOMPARE(report.value("changed"), QJsonValue(false));
+        const QJsonObject file = report.value("files").toArray().at(0).toObject();
+        QCOMPARE(file.value("changes").toArray().size(), 0);
+        QCOMPARE(file.value("backup"), QJsonValue(QJsonValue::Null));
+        QCOMPARE(snapshot(dir_->path()), declared);
+    }
+    const Run text = run(args);
+    QVERIFY2(text.outText().endsWith(": no level changed (file unchanged; nothing was written)\n"),
+             text.out.c_str());
+}
+
+// apply gives the bytes that import, levelmax, set and scale give one after the other.
+void TestExpDatScripting::applyWritesWhatTheStepsWrite() {
+    writeAll(path("steps.dat"), fiveLevels());
+    QCOMPARE(run({"apply", "{dir}/Exp.dat", "3=333.9", "--csv", "{dir}/in.csv", "--levelmax", "7",
+                  "--index", "3"})
+                 .code,
+             cli::kExitOk);
+    for (const QStringList& step :
+         {QStringList{"import", "{dir}/steps.dat", "--csv", "{dir}/in.csv"},
+          QStringList{"levelmax", "{dir}/steps.dat", "7"},
+          QStringList{"set", "{dir}/steps.dat", "3=333.9"},
+          QStringList{"scale", "--index", "3", "{dir}/steps.dat"}}) {
+        QCOMPARE(run(step).code, cli::kExitOk);
+    }
+    QCOMPARE(readAll(path("Exp.dat")), readAll(path("steps.dat")));
+    const Run shown = run({"show", "--csv", "{dir}/Exp.dat"});
+    QCOMPARE(shown.outText(), QString("level,LevelCode,experience\n1,1,333\n2,2,666\n3,3,111\n"
+                                      "4,4,1000\n5,5,1000\n6,6,1000\n7,7,final\n"));
+}
+
+void TestExpDatScripting::applyRefusals_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a table the target does not fit")
+        << QStringList{"apply", "{dir}/Exp.dat", "--index", "2", "--index-target", "1=70"}
+        << cli::kExitFailed
+        << "level 1 shows 100; --index-target expects 70 once index 2 is applied, but index 2 "
+           "gives 50";
+    QTest::newRow("a target at the final level")
+        << QStringList{"apply", "{dir}/Exp.dat", "--index", "2", "--index-target", "5=1"}
+        << cli::kExitFailed << "--index-target names level 5, but LevelMax is 5";
+    QTest::newRow("a level above LevelMax")
+        << QStringList{"apply", "{dir}/Exp.dat", "--levelmax", "3", "3=1"} << cli::kExitFailed
+        << "level 3 is the final level (LevelMax 3)";
+    QTest::newRow("a target the index leaves as it is")
+        << QStringList{"apply", "{dir}/Exp.dat", "--index", "2", "--index-target", "1=0"}
+        << cli::kExitUsage << "leaves an experience of 0 as it is";
+    QTest::newRow("a target without an index")
+        << QStringList{"apply", "{dir}/Exp.dat", "--index-target", "1=5"} << cli::kExitUsage
+        << "--index-target goes with --index N";
+    QTest::newRow("a target with a fraction")
+        << QStringList{"apply", "{dir}/Exp.dat", "--index", "2", "--index-target", "1=5.5"}
+        << cli::kExitUsage << "a whole number of experience";
+    QTest::newRow("nothing declared")
+        << QStringList{"apply", "{dir}/Exp.dat"} << cli::kExitUsage << "nothing to apply";
+    QTest::newRow("an unknown delimiter")
+        << QStringList{"apply", "{dir}/Exp.dat", "--csv", "{dir}/in.csv", "--delimiter", "x"}
+        << cli::kExitUsage << "--delimiter takes one of , ; | : tab, not \"x\"";
+}
+
+void TestExpDatScripting::applyRefusals() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const auto before = snapshot(dir_->path());
+    const Run result = run(args);
+    QCOMPARE(result.code, code);
+    QVERIFY2(result.errText().contains(message), result.err.c_str());
+    QVERIFY(result.out.empty());
+    QCOMPARE(snapshot(dir_->path()), before);
+}
+
+// --- operands and names ------------------------------------------------------
+
+void TestExpDatScripting::operandsThatLookLikeOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("set, a negative level")
+        << QStringList{"set", "{dir}/Exp.dat", "-5=3"}
+        << "expdat set: in \"-5=3\" the level \"-5\" is not a whole number from 1 to 250 (levels "
+           "are 1 and up)";
+    QTest::newRow("set, level 0") << QStringList{"set", "{dir}/Exp.dat", "0=3"}
+                                  << "the level \"0\" is not a whole number from 1 to 250 (levels "
+                                     "are 1 and up)";
+    QTest::newRow("apply, a negative level")
+        << QStringList{"apply", "{dir}/Exp.dat", "-1=3", "--levelmax", "9"}
+        << "expdat apply: in \"-1=3\" the level \"-1\"";
+    QTest::newRow("a real unknown option")
+        << QStringList{"set", "{dir}/Exp.dat", "-x=3"} << "expdat set: unknown option -x=3";
+}
+
+void TestExpDatScripting::operandsThatLookLikeOptions() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Run result = run(args);
+    QCOMPARE(result.code, cli::kExitUsage);
+    QVERIFY2(result.errText().contains(message), result.err.c_str());
+    QCOMPARE(readAll(path("Exp.dat")), fiveLevels());
+}
+
+// A name that is not UTF-8 gives valid JSON and readable messages: each such
+// byte shows as \xHH.
+void TestExpDatScripting::namesThatAreNotUtf8() {
+    const std::string folder = dir_->path().toStdString();
+    const std::string name = folder + "/caf\xE9.dat";
+    {
+        std::ofstream file(name, std::ios::binary);
+        const QByteArray bytes = fiveLevels();
+        file.write(bytes.constData(), bytes.size());
+    }
+    const QString shown = dir_->path() + "/caf\\xE9.dat";
+    const Run scaled = runCli(std::vector<std::string>{"scale", "--json", "--index", "2", name});
+    QCOMPARE(scaled.code, cli::kExitOk);
+    const QJsonObject file = parsedJson(scaled.out).value("files").toArray().at(0).toObject();
+    QCOMPARE(file.value("file").toString(), shown);
+    QCOMPARE(file.value("backup").toString(), shown + ".sav");
+
+    const Run refused = runCli(std::vector<std::string>{"set", name, "5=1"});
+    QCOMPARE(refused.code, cli::kExitFailed);
+    QCOMPARE(refused.errText(),
+             "expdat set: " + shown +
+                 ": level 5 is the final level (LevelMax 5), which carries "
+                 "no experience in the file; raise LevelMax first with \"expdat levelmax " +
+                 shown + " 6\". Nothing was written.\n");
+}
+
+QTEST_GUILESS_MAIN(TestExpDatScripting)
+#include "tst_expdatscripting.moc"
