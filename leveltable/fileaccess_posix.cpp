@@ -23,6 +23,7 @@ namespace {
 constexpr std::string_view kTempInfix = ".lxe-tmp-";
 constexpr std::string_view kPreviousSuffix = ".lxe-prev";
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
+constexpr std::size_t kLeftoverCompareBytes = 64 * 1024 * 1024;
 
 Error systemError(ErrorCode code, int errnoValue, std::string value = {}) {
     Error error;
@@ -201,8 +202,9 @@ void clearLeftovers(const ReplaceRequest& request) {
     if (!exists(previous)) {
         return;
     }
-    const auto backup = readWholeFile(request.backup, request.expected.size());
-    const auto current = readWholeFile(request.path, request.expected.size());
+    // Bounded, but not by this save's file: another program may have changed it.
+    const auto backup = readWholeFile(request.backup, kLeftoverCompareBytes);
+    const auto current = readWholeFile(request.path, kLeftoverCompareBytes);
     if (!exists(request.backup) ||
         (backup.ok() && current.ok() && backup.value() == current.value())) {
         ::rename(previous.c_str(), request.backup.c_str());
@@ -538,6 +540,7 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     syncFolder(folder);
     if (hadBackup) {
         ::unlink(previous.c_str());
+        syncFolder(folder);
     }
     history.trim();
     return ReplaceOutcome::Replaced;

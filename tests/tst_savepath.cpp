@@ -880,11 +880,6 @@ void TestSavePath::refusedSavePutsSetAsideBackupBack() {
     QVERIFY(!saved);
     QCOMPARE(saved.error().code, ErrorCode::ChangedOnDisk);
     QCOMPARE(shown(readBytes(layout.path)), toQt(longer));
-    QEXPECT_FAIL("",
-                 "the leftovers are compared reading at most as many bytes as this editor "
-                 "loaded, so the longer files fail to read and the set-aside backup is "
-                 "deleted instead of put back",
-                 Abort);
     QCOMPARE(shown(readBytes(layout.backup)), toQt(olderBackup()));
     QCOMPARE(saveLeftovers(layout.folder), QStringList());
 }
