@@ -274,7 +274,9 @@ void Form1::readConfiguration() {
         return;
     }
     for (const config::Action& action : found.result.actions) {
-        if (const auto* setPath = std::get_if<config::SetServerPath>(&action)) {
+        if (const auto* keep = std::get_if<config::SetHistoryKeep>(&action)) {
+            historyKeep_ = keep->versions;
+        } else if (const auto* setPath = std::get_if<config::SetServerPath>(&action)) {
             ServerPath = setPath->path;
         } else if (std::get<config::ApplyLanguage>(action).language == config::Language::English) {
             LngEnu_Click();
@@ -387,6 +389,7 @@ void Form1::Command4_Click() {
     saving_ = true;
     qApp->installEventFilter(this);
     editor::SaveOptions options;
+    options.historyKeep = historyKeep_;
     // The window repaints once the backup is made; clicks and keys that arrive meanwhile
     // reach the filter above and are dropped.
     options.afterBackup = [] { QCoreApplication::processEvents(); };

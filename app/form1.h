@@ -113,6 +113,8 @@ private:
     std::string ServerPath;
     // The level table and what it was loaded from; no table until the first Reload.
     editor::EditSession session_;
+    // Versions of Exp.dat its history keeps (the history key of config.cfg).
+    std::size_t historyKeep_ = expdat::kDefaultHistoryKeep;
     // Set while a Save runs: clicks and keys that arrive then are dropped.
     bool saving_ = false;
 };

@@ -333,10 +333,16 @@ QString configWarningsMessage(const std::string& path, const std::vector<config:
                               Language language) {
     QStringList lines;
     for (const config::Warning& warning : warnings) {
-        lines << (isFrench(language)
-                      ? QStringLiteral("ligne %1 : \"%2\" n’a pas de \"=\" et a été ignorée")
-                            .arg(number(warning.line), shownText(warning.item))
-                      : shownText(warning.message));
+        if (!isFrench(language)) {
+            lines << shownText(warning.message);
+        } else if (warning.kind == config::WarningKind::BadHistoryKeep) {
+            lines << QStringLiteral("ligne %1 : \"%2\" : history prend un nombre de versions de 0 "
+                                    "à 10000 ; ignorée")
+                         .arg(number(warning.line), shownText(warning.item));
+        } else {
+            lines << QStringLiteral("ligne %1 : \"%2\" n’a pas de \"=\" et a été ignorée")
+                         .arg(number(warning.line), shownText(warning.item));
+        }
     }
     return (isFrench(language) ? QStringLiteral("Des lignes de %1 ont été ignorées :\n%2")
                                : QStringLiteral("Some lines of %1 were ignored:\n%2"))

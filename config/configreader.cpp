@@ -1,6 +1,7 @@
 #include "configreader.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace lxe::config {
 
@@ -8,6 +9,20 @@ namespace {
 
 constexpr std::string_view kLanguageKey = "langue";
 constexpr std::string_view kServerPathKey = "server path";
+constexpr std::string_view kHistoryKey = "history";
+
+// A whole number of versions from 0 to kMaxHistoryKeep, digits only.
+std::optional<std::size_t> historyKeepOf(std::string_view value) {
+    if (value.empty() || value.size() > 5 ||
+        value.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::size_t versions = 0;
+    for (const char digit : value) {
+        versions = versions * 10 + static_cast<std::size_t>(digit - '0');
+    }
+    return versions <= kMaxHistoryKeep ? std::optional(versions) : std::nullopt;
+}
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Item {
@@ -115,7 +130,8 @@ ReadResult readConfig(std::string_view text) {
         if (equals == std::string_view::npos) {
             result.warnings.push_back({item.line, std::string(body),
                                        "line " + std::to_string(item.line) + ": \"" +
-                                           std::string(body) + "\" has no \"=\" and was ignored"});
+                                           std::string(body) + "\" has no \"=\" and was ignored",
+                                       WarningKind::NoEquals});
             continue;
         }
         const std::string_view value = trimBlanks(body.substr(equals + 1));
@@ -130,6 +146,16 @@ ReadResult readConfig(std::string_view text) {
                 path += '\\';
             }
             result.actions.emplace_back(SetServerPath{std::move(path)});
+        } else if (key == kHistoryKey) {
+            if (const auto versions = historyKeepOf(value)) {
+                result.actions.emplace_back(SetHistoryKeep{*versions});
+            } else {
+                result.warnings.push_back(
+                    {item.line, std::string(body),
+                     "line " + std::to_string(item.line) + ": \"" + std::string(body) +
+                         "\": history takes a number of versions from 0 to 10000; ignored",
+                     WarningKind::BadHistoryKeep});
+            }
         }
     }
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,13 +25,28 @@ struct ApplyLanguage {
     bool operator==(const ApplyLanguage&) const = default;
 };
 
-using Action = std::variant<SetServerPath, ApplyLanguage>;
+// How many earlier versions of Exp.dat a save keeps in its history (0: none).
+struct SetHistoryKeep {
+    std::size_t versions = 0;
+    bool operator==(const SetHistoryKeep&) const = default;
+};
 
-// An item that was ignored because it holds no "=".
+// The most versions the history key takes.
+inline constexpr std::size_t kMaxHistoryKeep = 10000;
+
+using Action = std::variant<SetServerPath, ApplyLanguage, SetHistoryKeep>;
+
+enum class WarningKind {
+    NoEquals,      // an item without "="
+    BadHistoryKeep // a history value that is no whole number from 0 to kMaxHistoryKeep
+};
+
+// An item that was ignored.
 struct Warning {
     int line = 0;        // where it stands, from 1
     std::string item;    // its text without a comment and the blanks around it
     std::string message; // in English: line N: "ITEM" has no "=" and was ignored
+    WarningKind kind = WarningKind::NoEquals;
     bool operator==(const Warning&) const = default;
 };
 

@@ -17,6 +17,8 @@ QStringList describe(const std::vector<Action>& actions) {
     for (const Action& action : actions) {
         if (const auto* path = std::get_if<SetServerPath>(&action)) {
             out << "path:" + QString::fromStdString(path->path);
+        } else if (const auto* keep = std::get_if<SetHistoryKeep>(&action)) {
+            out << "history:" + QString::number(keep->versions);
         } else {
             out << (std::get<ApplyLanguage>(action).language == Language::English ? "en" : "fr");
         }
@@ -31,6 +33,7 @@ class TestConfigReader : public QObject {
 
 private slots:
     void actions_data();
+    void badHistoryIsAWarning();
     void actions();
     void itemsWithoutEqualsAreWarnings();
     void serverPathKeepsItsBytes_data();
@@ -112,6 +115,16 @@ void TestConfigReader::actions_data() {
         << QByteArray("langue = en\r\n\xEF\xBB\xBFlangue = fr\r\n") << QStringList{"en"};
     QTest::newRow("keys are ASCII: an accented letter makes the key unknown")
         << QByteArray("lAngu\xC3\xA9 = en\r\n") << QStringList{};
+    QTest::newRow("history in versions") << QByteArray("History = 5\r\n")
+                                         << QStringList{"history:5"};
+    QTest::newRow("history 0 keeps none") << QByteArray("history=0\r\n")
+                                          << QStringList{"history:0"};
+    QTest::newRow("history at its bound") << QByteArray("history = 10000\r\n")
+                                          << QStringList{"history:10000"};
+    QTest::newRow("history beyond its bound is ignored") << QByteArray("history = 10001\r\n")
+                                                         << QStringList{};
+    QTest::newRow("history that is no whole number is ignored")
+        << QByteArray("history = 2.5\r\nhistory = -1\r\nhistory = lots\r\n") << QStringList{};
 }
 
 void TestConfigReader::actions() {
@@ -119,6 +132,16 @@ void TestConfigReader::actions() {
     QFETCH(QStringList, expected);
     const ReadResult result = readConfig(std::string_view(text.constData(), text.size()));
     QCOMPARE(describe(result.actions), expected);
+}
+
+void TestConfigReader::badHistoryIsAWarning() {
+    const QByteArray text = "history = many\r\nlangue = en\r\n";
+    const ReadResult result = readConfig(std::string_view(text.constData(), text.size()));
+    QCOMPARE(describe(result.actions), QStringList{"en"});
+    QCOMPARE(result.warnings.size(), std::size_t(1));
+    QCOMPARE(result.warnings[0].kind, WarningKind::BadHistoryKeep);
+    QCOMPARE(result.warnings[0].line, 1);
+    QCOMPARE(result.warnings[0].item, std::string("history = many"));
 }
 
 void TestConfigReader::itemsWithoutEqualsAreWarnings() {

@@ -29,17 +29,20 @@ private slots:
     void loadLeavesFocusOnTheList_data();
     void loadLeavesFocusOnTheList();
     void inputDuringSaveIsDropped();
+    void historyKeyReachesTheSave_data();
+    void historyKeyReachesTheSave();
 };
 
 namespace {
 
 // A server folder with a 150-level Exp.dat and a program folder whose
 // config.cfg points at it.
-void layOutServer(const QTemporaryDir& dir) {
+void layOutServer(const QTemporaryDir& dir, const QByteArray& moreConfig = {}) {
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("program")));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("server/Script")));
     writeAll(dir.filePath(QStringLiteral("program/config.cfg")),
-             "server path = " + dir.filePath(QStringLiteral("server/")).toUtf8() + "\r\n");
+             "server path = " + dir.filePath(QStringLiteral("server/")).toUtf8() + "\r\n" +
+                 moreConfig);
     writeAll(dir.filePath(QStringLiteral("server/Script/Exp.dat")),
              toQt(testbytes::simpleFile(150)));
 }
@@ -118,6 +121,33 @@ void TestForm1Input::inputDuringSaveIsDropped() {
         lxe::expdat::Bytes(original.begin(), original.end()), '.');
     QVERIFY(before.ok());
     QCOMPARE(form.levelTable().value()[1].Xp, std::floor(before.value().table[1].Xp / 2));
+}
+
+void TestForm1Input::historyKeyReachesTheSave_data() {
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<int>("versionsAfterTwoSaves");
+    QTest::newRow("no history key: the default keeps both") << QByteArray() << 2;
+    QTest::newRow("history = 1") << QByteArray("history = 1\r\n") << 1;
+    QTest::newRow("history = 0 keeps none") << QByteArray("history = 0\r\n") << 0;
+}
+
+void TestForm1Input::historyKeyReachesTheSave() {
+    QFETCH(QByteArray, config);
+    QFETCH(int, versionsAfterTwoSaves);
+    QTemporaryDir dir;
+    layOutServer(dir, config);
+    app::Form1 form(dir.filePath(QStringLiteral("program")));
+    QStringList messages;
+    form.setReporter([&](const QString& message) { messages << message; });
+    form.Form_Load();
+    form.Command3_Click();
+    for (const auto* index : {"2", "3"}) {
+        form.Text2->setText(QString::fromLatin1(index));
+        form.Command4_Click();
+    }
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    const QDir history(dir.filePath(QStringLiteral("server/Script/Exp.dat.history")));
+    QCOMPARE(history.entryList(QDir::Files).size(), versionsAfterTwoSaves);
 }
 
 QTEST_MAIN(TestForm1Input)
