@@ -123,6 +123,15 @@ bench:
 	cmake --build $(BENCH_BUILD_DIR) --target lxe_bench
 	$(BENCH_BUILD_DIR)/bench/lxe_bench $(BENCH_FLAGS)
 
+# The Ansible collection lxe.expdat (ansible/) against three server folders on
+# this machine through a local connection: ansible-core from Debian's packages,
+# nothing from Galaxy.
+.PHONY: ansible-test
+
+ansible-test: build
+	@bash scripts/install-deps.sh ansible-core
+	bash ansible/tests/run.sh $(BUILD_DIR)
+
 # clang-format over the C++ files git tracks (*.cpp, *.h) with the repository's
 # .clang-format: format-check changes nothing and fails on any difference,
 # format rewrites the files in place.
