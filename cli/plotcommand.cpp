@@ -1,5 +1,4 @@
 #include "commands.h"
-
 #include "curvechart.h"
 #include "expdatfile.h"
 #include "levelrows.h"
@@ -93,8 +92,7 @@ int runPlot(const CommandLine& line, const Io& io) {
     const QString targetName = QString::fromStdString(*target);
     if (!targetName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
         !targetName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        return io.usageError("the picture's name must end in .png or .svg, not " +
-                             quoted(*target));
+        return io.usageError("the picture's name must end in .png or .svg, not " + quoted(*target));
     }
     QSize size = kDefaultPlotSize;
     if (const auto sizeText = line.value("--size")) {
