@@ -16,6 +16,7 @@ bool looksLikeNumber(std::string_view text) {
 Result<CommandLine> parseCommandLine(std::span<const std::string> args,
                                      std::span<const OptionRule> rules) {
     CommandLine line;
+    line.arguments.assign(args.begin(), args.end());
     bool onlyOperands = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];

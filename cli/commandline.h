@@ -29,6 +29,7 @@ struct OptionRule {
 };
 
 struct CommandLine {
+    std::vector<std::string> arguments; // as given, after the command's name
     std::vector<std::string> operands;
     // How long a save waits for another save of the same file (--wait).
     std::chrono::milliseconds lockWait = editor::kDefaultLockWait;
@@ -108,6 +109,11 @@ std::vector<OptionRule> optionsOf(const Command& command);
 Result<void> takeSaveOptions(CommandLine& line);
 // The save options a command line asks for.
 editor::SaveOptions saveOptionsOf(const CommandLine& line);
+
+// What `expdat plot` runs: by default it starts the plot program, which
+// draws with Qt, so that expdat itself never loads a graphics library; the
+// plot program sets its own drawing here.
+void usePlotRunner(Runner runner);
 
 // Every sub-command, in the order the help lists them.
 const std::vector<Command>& commands();

@@ -18,7 +18,10 @@ int runSet(const CommandLine& line, const Io& io);
 int runLevelMax(const CommandLine& line, const Io& io);
 int runImport(const CommandLine& line, const Io& io);
 int runApply(const CommandLine& line, const Io& io);
+// Runs the plot program (see usePlotRunner).
 int runPlot(const CommandLine& line, const Io& io);
+// Draws the plot in this process: what the plot program runs.
+int drawPlot(const CommandLine& line, const Io& io);
 int runHistory(const CommandLine& line, const Io& io);
 int runRestore(const CommandLine& line, const Io& io);
 

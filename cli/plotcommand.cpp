@@ -81,7 +81,7 @@ std::optional<QSize> plotSizeOf(std::string_view text) {
 
 } // namespace
 
-int runPlot(const CommandLine& line, const Io& io) {
+int drawPlot(const CommandLine& line, const Io& io) {
     if (line.operands.size() != 1) {
         return io.usageError("expects exactly one FILE");
     }

@@ -30,6 +30,7 @@ app_id=io.github.lxe.LevelXpEditor
 expected=(
     ./usr/bin/level-xp-editor
     ./usr/bin/expdat
+    ./usr/libexec/expdat/expdat-plot
     ./usr/share/man/man1/expdat.1.gz
     ./usr/share/man/man1/level-xp-editor.1.gz
     "./usr/share/applications/$app_id.desktop"
@@ -73,6 +74,11 @@ DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --reinstal
 expdat_version=$(expdat --version)
 echo "expdat --version: $expdat_version"
 grep -qF "$version" <<<"$expdat_version" || fail "expdat --version does not say $version"
+# expdat plot runs the installed plot program, which then reports the missing file.
+plot_message=$(expdat plot "$scratch/missing.dat" -o "$scratch/curve.png" 2>&1 || true)
+grep -qF "cannot read $scratch/missing.dat" <<<"$plot_message" ||
+    fail "expdat plot did not reach the plot program: $plot_message"
+echo "expdat plot: runs /usr/libexec/expdat/expdat-plot"
 
 # The window reads config.cfg from XDG_CONFIG_HOME, as /usr/bin holds none; it
 # must come up and keep running until timeout stops it (exit 124).

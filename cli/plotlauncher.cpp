@@ -1,0 +1,143 @@
+// `expdat plot` runs the plot program, as git runs its sub-commands: the
+// drawing needs Qt's painter and image plugins, which no other command of
+// expdat should pay for at start-up.
+
+#include "commands.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lxe::cli {
+
+namespace {
+
+int launchPlot(const CommandLine& line, const Io& io);
+
+Runner plotRunner = &launchPlot;
+
+constexpr std::string_view kPlotProgramName = "expdat-plot";
+
+// The plot program: EXPDAT_PLOT when set (a build tree, a package that puts it
+// elsewhere), else the one beside this program, else where it is installed.
+std::string plotProgram() {
+    if (const char* chosen = std::getenv("EXPDAT_PLOT"); chosen != nullptr && *chosen != '\0') {
+        return chosen;
+    }
+    std::array<char, PATH_MAX> self{};
+    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length > 0) {
+        std::string beside(self.data(), static_cast<std::size_t>(length));
+        beside = beside.substr(0, beside.rfind('/') + 1) + std::string(kPlotProgramName);
+        if (::access(beside.c_str(), X_OK) == 0) {
+            return beside;
+        }
+    }
+    return LXE_PLOT_PROGRAM;
+}
+
+// Closes both ends of a pipe that are still open when it goes out of scope.
+struct Pipe {
+    std::array<int, 2> ends{-1, -1};
+    bool open() { return ::pipe2(ends.data(), O_CLOEXEC) == 0; }
+    void close(int end) {
+        if (ends[end] >= 0) {
+            ::close(ends[end]);
+            ends[end] = -1;
+        }
+    }
+    ~Pipe() {
+        close(0);
+        close(1);
+    }
+};
+
+// Passes what the program writes on to `out` and `err` until it closes both.
+void relay(int outFd, int errFd, std::ostream& out, std::ostream& err) {
+    std::array<pollfd, 2> watched{{{outFd, POLLIN, 0}, {errFd, POLLIN, 0}}};
+    std::array<std::ostream*, 2> targets{&out, &err};
+    std::array<char, 4096> buffer{};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (watched[i].fd < 0 || watched[i].revents == 0) {
+                continue;
+            }
+            const ssize_t got = ::read(watched[i].fd, buffer.data(), buffer.size());
+            if (got > 0) {
+                targets[i]->write(buffer.data(), got);
+            } else if (got == 0 || errno != EINTR) {
+                watched[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+int launchPlot(const CommandLine& line, const Io& io) {
+    const std::string program = plotProgram();
+    std::vector<std::string> words{std::string(kPlotProgramName)};
+    words.insert(words.end(), line.arguments.begin(), line.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    Pipe output;
+    Pipe errors;
+    if (!output.open() || !errors.open()) {
+        return io.fail("cannot start " + program + ": " + std::strerror(errno));
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, output.ends[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, errors.ends[1], STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned =
+        ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return io.fail("cannot start the plot program " + program + ": " +
+                       std::strerror(spawned));
+    }
+    output.close(1);
+    errors.close(1);
+    relay(output.ends[0], errors.ends[0], io.out, io.err);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return io.fail("the plot program " + program + " ended by signal " +
+                   std::to_string(WTERMSIG(status)));
+}
+
+} // namespace
+
+void usePlotRunner(Runner runner) {
+    plotRunner = runner;
+}
+
+int runPlot(const CommandLine& line, const Io& io) {
+    return plotRunner(line, io);
+}
+
+} // namespace lxe::cli
