@@ -154,20 +154,8 @@ int runImport(const CommandLine& line, const Io& io) {
         report.failed(file, imported.error());
         return report.finish();
     }
-    editor::EditSession session(kDecimalSeparator);
-    if (auto locked = session.lock(file, line.lockWait); !locked) {
-        report.failed(file, locked.error());
-        return report.finish();
-    }
     // The old table only serves the report: a file that no longer loads may be replaced.
-    const auto loadedBefore = expdat::loadFile(file, kDecimalSeparator);
-    const auto before =
-        loadedBefore ? std::optional(loadedBefore.value()) : std::optional<expdat::LoadedTable>();
-    if (auto adopted = session.adopt(file, imported.value()); !adopted) {
-        report.failed(file, adopted.error());
-        return report.finish();
-    }
-    const auto saved = saveEdit(session, file, before, line);
+    const auto [before, whyNotLoaded, saved] = replaceTable(file, imported.value(), line);
     if (!saved) {
         report.failed(file, saved.error(), before);
         return report.finish();
@@ -180,7 +168,7 @@ int runImport(const CommandLine& line, const Io& io) {
     } else {
         report.edited(saved.value(),
                       what + "LevelMax " + std::to_string(saved.value().after.levelMax) +
-                          "; it did not load before (" + loadedBefore.error().message + ")" +
+                          "; it did not load before (" + whyNotLoaded + ")" +
                           outcomeNote(saved.value()));
     }
     return report.finish();

@@ -208,4 +208,21 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
     return outcome;
 }
 
+TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
+                           const CommandLine& line) {
+    editor::EditSession session(kDecimalSeparator);
+    if (auto locked = session.lock(file, line.lockWait); !locked) {
+        return {std::nullopt, {}, locked.error()};
+    }
+    const auto loaded = expdat::loadFile(file, kDecimalSeparator);
+    std::optional<expdat::LoadedTable> before =
+        loaded ? std::optional(loaded.value()) : std::optional<expdat::LoadedTable>();
+    std::string whyNotLoaded = loaded ? std::string() : loaded.error().message;
+    if (auto adopted = session.adopt(file, table); !adopted) {
+        return {std::nullopt, {}, adopted.error()};
+    }
+    auto saved = saveEdit(session, file, before, line);
+    return {std::move(before), std::move(whyNotLoaded), std::move(saved)};
+}
+
 } // namespace lxe::cli

@@ -54,4 +54,18 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
                              const std::optional<expdat::LoadedTable>& before,
                              const CommandLine& line);
 
+// What replacing a file's whole table gave: the table the file held before
+// (none when it did not load), and the save's outcome or its error.
+struct TableReplaced {
+    std::optional<expdat::LoadedTable> before;
+    std::string whyNotLoaded; // when there is no table before: why the file did not load
+    Result<EditOutcome> saved;
+};
+
+// Replaces FILE's whole table (import, restore): under the folder's lock, the
+// table it holds now for the report, then the save. A file that no longer
+// loads may be replaced.
+TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
+                           const CommandLine& line);
+
 } // namespace lxe::cli

@@ -167,25 +167,13 @@ int runRestore(const CommandLine& line, const Io& io) {
         report.failed(file, error);
         return report.finish();
     }
-    editor::EditSession session(kDecimalSeparator);
-    if (auto locked = session.lock(file, line.lockWait); !locked) {
-        report.failed(file, locked.error());
-        return report.finish();
-    }
-    const auto loadedBefore = expdat::loadFile(file, kDecimalSeparator);
-    const auto before =
-        loadedBefore ? std::optional(loadedBefore.value()) : std::optional<expdat::LoadedTable>();
-    if (auto adopted = session.adopt(file, version.value()); !adopted) {
-        report.failed(file, adopted.error());
-        return report.finish();
-    }
-    const auto saved = saveEdit(session, file, before, line);
+    const auto [before, whyNotLoaded, saved] = replaceTable(file, version.value(), line);
     if (!saved) {
         report.failed(file, saved.error(), before);
         return report.finish();
     }
     const std::string change =
-        before ? changeWords(loadedBefore, saved.value().after)
+        before ? changeWords(*before, saved.value().after)
                : std::string(saved.value().dryRun ? "the file does not load now"
                                                   : "the file did not load before");
     report.edited(saved.value(),
