@@ -1,0 +1,91 @@
+// The expdat program itself, as scripts run it: what only the whole program
+// does (its standard output, the plot program it starts).
+
+#include "testbytes.h"
+#include "testfiles.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using testfiles::toQt;
+using testfiles::writeAll;
+
+class TestExpdatProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedStandardOutputFails_data();
+    void failedStandardOutputFails();
+    void svgTitleIsEscaped();
+};
+
+namespace {
+
+struct Ran {
+    int code = -1;
+    QString err;
+};
+
+Ran runProgram(const QStringList& args, const QString& standardOutput = {}) {
+    QProcess program;
+    if (!standardOutput.isEmpty()) {
+        program.setStandardOutputFile(standardOutput);
+    }
+    program.start(QStringLiteral(EXPDAT_PROGRAM), args);
+    if (!program.waitForFinished(60000)) {
+        return {};
+    }
+    return {program.exitCode(), QString::fromUtf8(program.readAllStandardError())};
+}
+
+} // namespace
+
+void TestExpdatProgram::failedStandardOutputFails_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("show") << QStringList{QStringLiteral("show")};
+    QTest::newRow("show --json") << QStringList{QStringLiteral("show"), QStringLiteral("--json")};
+    QTest::newRow("export to -") << QStringList{QStringLiteral("export"), QStringLiteral("--csv"),
+                                                QStringLiteral("-")};
+}
+
+void TestExpdatProgram::failedStandardOutputFails() {
+    QFETCH(QStringList, args);
+    if (!QFile::exists(QStringLiteral("/dev/full"))) {
+        QSKIP("this system has no /dev/full");
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Exp.dat"));
+    writeAll(file, toQt(testbytes::simpleFile(150)));
+    args.insert(1, file);
+    const Ran ran = runProgram(args, QStringLiteral("/dev/full"));
+    QCOMPARE(ran.code, 1);
+    QVERIFY2(ran.err.contains(QStringLiteral("cannot write to standard output")),
+             qPrintable(ran.err));
+}
+
+void TestExpdatProgram::svgTitleIsEscaped() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("R&D<x>.dat"));
+    const QString picture = dir.filePath(QStringLiteral("t.svg"));
+    writeAll(file, toQt(testbytes::simpleFile(20)));
+    const Ran ran = runProgram({QStringLiteral("plot"), file, QStringLiteral("-o"), picture});
+    QCOMPARE(ran.code, 0);
+    QFile svg(picture);
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    QString title;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"title" &&
+            title.isEmpty()) {
+            title = xml.readElementText();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY2(title.contains(QStringLiteral("R&D<x>.dat")), qPrintable(title));
+}
+
+QTEST_GUILESS_MAIN(TestExpdatProgram)
+#include "tst_expdatprogram.moc"
