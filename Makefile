@@ -110,18 +110,31 @@ crash-states: build
 	@bash scripts/install-deps.sh strace python3
 	bash reliability/crashstates.sh $(BUILD_DIR) $(CRASHSTATES)
 
-# The benchmarks in a Release build; the README's table comes from its output.
+# The benchmarks in a Release build; docs/benchmarks.md's tables come from their
+# output. lxe_start_ratios then times whole programs in alternating pairs under
+# an Xvfb of its own: the editor's start-up to its first mapped window (and to
+# its first frame) and its peak memory beside a bare window with one label,
+# expdat show and check beside cat and a plain reader of the same file.
 BENCH_BUILD_DIR ?= build-bench
 BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	--benchmark_min_time=0.2
+BENCH_PAIRS ?= 31
+BENCH_EXPDAT_ROUNDS ?= 101
 
 .PHONY: bench
 
 bench:
-	@bash scripts/install-deps.sh libbenchmark-dev
+	@bash scripts/install-deps.sh libbenchmark-dev libxcb1-dev libxcb-damage0-dev xvfb xauth
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLXE_BUILD_BENCH=ON
-	cmake --build $(BENCH_BUILD_DIR) --target lxe_bench
+	cmake --build $(BENCH_BUILD_DIR) --target lxe_bench lxe_start_ratios
 	$(BENCH_BUILD_DIR)/bench/lxe_bench $(BENCH_FLAGS)
+	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+		$(BENCH_BUILD_DIR)/bench/lxe_start_ratios --pairs $(BENCH_PAIRS) \
+		--expdat-pairs $(BENCH_EXPDAT_ROUNDS) \
+		--editor $(BENCH_BUILD_DIR)/app/level-xp-editor \
+		--probe $(BENCH_BUILD_DIR)/bench/lxe_window_probe \
+		--expdat $(BENCH_BUILD_DIR)/cli/expdat \
+		--reader $(BENCH_BUILD_DIR)/bench/lxe_expdat_reader
 
 # The Ansible collection lxe.expdat (ansible/) against three server folders on
 # this machine through a local connection: ansible-core from Debian's packages,

@@ -104,11 +104,6 @@ constexpr Pairing kPairings[] = {
      "whole Reload through the window (read, decode, list, paint) / decoding alone", "under 1 ms"},
     {"SpinClickWindow250", "ListFillShown250Floor",
      "spin-button click through the window / fixed strings, laid out and painted", "under 1 ms"},
-    {"StartupEditor", "StartupBare",
-     "start of the program until its window is shown / a bare Qt window of the same size",
-     "within 1.1x"},
-    {"StartupEditor", "StartupBareText",
-     "the same / a bare window of the same size with one label (fonts set up)", "-"},
 };
 
 void printRatios(const CollectingReporter& reporter) {
@@ -133,10 +128,6 @@ void printRatios(const CollectingReporter& reporter) {
 
 } // namespace
 
-namespace lxe::bench {
-void printWindowMemory();
-}
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -150,6 +141,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printRatios(reporter);
-    lxe::bench::printWindowMemory();
     return reporter.errors() == 0 ? 0 : 1;
 }

@@ -1,5 +1,5 @@
 // lxe_window_probe: starts a window, shows it and quits, for the start-up and
-// memory figures of lxe_bench.
+// memory figures of lxe_start_ratios.
 //
 //   lxe_window_probe bare              a bare QWidget of the editor's size
 //   lxe_window_probe bare-text         the same with one line of text on it
