@@ -15,22 +15,18 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 PicturePanel::PicturePanel(QWidget* parent)
     : QWidget(parent) {}
 
-void PicturePanel::setPicture(const QString& fileName) {
-    fileName_ = fileName;
-    picture_ = QPixmap();
+void PicturePanel::setPicture(const QImage& picture) {
+    picture_ = picture;
     update();
 }
 
-const QPixmap& PicturePanel::picture() const {
-    if (picture_.isNull() && !fileName_.isEmpty()) {
-        picture_.load(fileName_);
-    }
-    return picture_;
+QPixmap PicturePanel::picture() const {
+    return QPixmap::fromImage(picture_);
 }
 
 void PicturePanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, picture());
+    painter.drawImage(0, 0, picture_);
 }
 
 } // namespace lxe::app

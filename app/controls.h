@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
@@ -20,23 +21,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// A borderless container that paints a picture at its top-left corner. The
-// picture is read from its file when first needed, so a panel that starts
-// hidden costs nothing at start-up.
+// A borderless container that paints a picture at its top-left corner, as it
+// is: a QImage over pixels that are already in the program's memory, never
+// decoded or converted when shown.
 class PicturePanel : public QWidget {
     Q_OBJECT
 
 public:
     explicit PicturePanel(QWidget* parent = nullptr);
-    void setPicture(const QString& fileName);
-    const QPixmap& picture() const;
+    void setPicture(const QImage& picture);
+    // The picture it paints, copied into a pixmap.
+    QPixmap picture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString fileName_;
-    mutable QPixmap picture_;
+    QImage picture_;
 };
 
 } // namespace lxe::app

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "serverfolder.h"
 #include "version.h"
+#include "windowpicture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,7 +74,7 @@ Form1::Form1(QString programFolder, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Norvane - Server Editor"));
     setFixedSize(kClientWidth, kClientHeight);
-    setPicture(QStringLiteral(":/backgrounds/window.jpg"));
+    setPicture(windowPicture());
     setFont(designFont(8.25, false));
     createControls();
     createMenus();
@@ -117,7 +118,8 @@ void Form1::createControls() {
     Label5[1]->setText(QStringLiteral("Outils"));
 
     Picture1 = place(new PicturePanel(this), "Picture1", QRect(kPanelPosition, QSize(470, 335)), 0);
-    Picture1->setPicture(QStringLiteral(":/backgrounds/panel.jpg"));
+    // The window's picture from where the panel sits, so that the shown panel has no seam.
+    Picture1->setPicture(windowPicture(kPanelPosition.y()));
     Picture1->hide();
 
     List1 = place(new QListWidget(Picture1), "List1", QRect(71, 8, 217, 264), 6);

@@ -1,9 +1,13 @@
 // The panel's picture is the window's from 17 px down, so the shown panel
 // meets the window's picture without a seam, and every label on the panel
-// stays readable on it.
+// stays readable on it. The window paints images/window.jpg, decoded when the
+// program is built, from its first frame on and without an image plugin.
 
 #include "form1.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -16,6 +20,7 @@ class TestPanelPicture : public QObject {
     Q_OBJECT
 
 private slots:
+    void firstFrameShowsTheJpegWithoutAnImagePlugin();
     void panelIsTheWindowsPictureFromItsTop_data();
     void panelIsTheWindowsPictureFromItsTop();
     void labelsReadOnThePicture_data();
@@ -53,7 +58,40 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The image plugins this program has loaded, from its memory map.
+QStringList loadedImagePlugins() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QStringList plugins;
+    if (maps.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            if (line.contains("/imageformats/") && !plugins.contains(QString(line))) {
+                plugins << QString(line);
+            }
+        }
+    }
+    return plugins;
+}
+
 } // namespace
+
+void TestPanelPicture::firstFrameShowsTheJpegWithoutAnImagePlugin() {
+    QTemporaryDir dir;
+    Form1 form(dir.path());
+    // The first frame, before any event has been handled.
+    const QImage frame = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(frame.size(), QSize(470, 352));
+    QCOMPARE(loadedImagePlugins(), QStringList());
+
+    // The same pixels as the JPEG file decoded now (the labels at the top aside).
+    const QString jpeg = QFileInfo(QStringLiteral(__FILE__))
+                             .dir()
+                             .filePath(QStringLiteral("../app/images/window.jpg"));
+    const QImage source = QImage(jpeg).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(source.size(), frame.size());
+    const int top = 17;
+    const double difference = meanDifference(frame, source, top, top, frame.height() - top);
+    QVERIFY2(difference == 0.0, qPrintable(QString::number(difference)));
+}
 
 void TestPanelPicture::panelIsTheWindowsPictureFromItsTop_data() {
     QTest::addColumn<int>("firstRow");

@@ -1,8 +1,9 @@
-// Draws the editor's two background pictures: a dusk valley with a keep on a
-// hill. window.jpg fills the 470 x 352 window; panel.jpg is the same scene
-// from 17 pixels down (where the panel sits), so that the shown panel matches
-// the window's picture around it. The scene is dark wherever a panel label
-// stands, so their light text reads well on it undimmed.
+// Draws the editor's background picture: a dusk valley with a keep on a hill.
+// window.jpg fills the 470 x 352 window; the panel shows the same picture from
+// 17 pixels down (where the panel sits), so that it matches the window's
+// picture around it. The scene is dark wherever a panel label stands, so their
+// light text reads well on it undimmed. The build decodes window.jpg into the
+// pixels the program shows (picturepixels.cpp).
 //
 //   cmake --build build --target make-backgrounds
 //   build/app/make-backgrounds app/images
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kWidth = 470;
 constexpr int kHeight = 352;
-constexpr int kPanelTop = 17;
 
 // A ridge line made of a few sine waves, filled down to the bottom edge.
 QPainterPath ridge(double base, double amplitude, double phase, double roughness) {
@@ -95,8 +95,5 @@ int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     const QImage scene = drawScene();
-    const QImage panel = scene.copy(0, kPanelTop, kWidth, kHeight - kPanelTop);
-    const bool ok = scene.save(out.filePath(QStringLiteral("window.jpg")), "JPG", 88) &&
-                    panel.save(out.filePath(QStringLiteral("panel.jpg")), "JPG", 88);
-    return ok ? 0 : 1;
+    return scene.save(out.filePath(QStringLiteral("window.jpg")), "JPG", 88) ? 0 : 1;
 }
