@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QWidget>
+#include <functional>
 
 namespace lxe::app {
 
@@ -19,6 +20,34 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A control made when it is first used, for controls that start-up does not
+// need. It reads as the pointer it stands for (`menu->addAction(...)`,
+// `QMenu* menu = Edit`, `menu == Edit`); any such use first calls `make`,
+// which makes the control (and the controls made with it) and set()s it.
+template <typename Control> class MadeOnFirstUse {
+public:
+    explicit MadeOnFirstUse(std::function<void()> make)
+        : make_(std::move(make)) {}
+    MadeOnFirstUse(const MadeOnFirstUse&) = delete;
+    MadeOnFirstUse& operator=(const MadeOnFirstUse&) = delete;
+
+    Control* get() const {
+        if (control_ == nullptr) {
+            make_();
+        }
+        return control_;
+    }
+    operator Control*() const { return get(); }
+    Control* operator->() const { return get(); }
+
+    bool made() const { return control_ != nullptr; }
+    void set(Control* control) { control_ = control; }
+
+private:
+    std::function<void()> make_;
+    Control* control_ = nullptr;
 };
 
 // A borderless container that paints a picture at its top-left corner, as it

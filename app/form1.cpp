@@ -77,7 +77,6 @@ Form1::Form1(QString programFolder, QWidget* parent)
     setPicture(windowPicture());
     setFont(designFont(8.25, false));
     createControls();
-    createMenus();
 }
 
 void Form1::setReporter(Reporter reporter) {
@@ -199,31 +198,45 @@ void Form1::createControls() {
 }
 
 void Form1::createMenus() {
-    Edit = new QMenu(QStringLiteral("Edition"), this);
-    Edit->setObjectName(QStringLiteral("Edit"));
-    Lng = Edit->addMenu(QStringLiteral("Langue"));
-    Lng->setObjectName(QStringLiteral("Lng"));
-    LngFr = Lng->addAction(QStringLiteral("Français"));
-    LngFr->setObjectName(QStringLiteral("LngFr"));
-    LngEnu = Lng->addAction(QStringLiteral("English"));
-    LngEnu->setObjectName(QStringLiteral("LngEnu"));
+    if (Edit.made()) {
+        return;
+    }
+    auto* edit = new QMenu(QStringLiteral("Edition"), this);
+    edit->setObjectName(QStringLiteral("Edit"));
+    QMenu* lng = edit->addMenu(QStringLiteral("Langue"));
+    lng->setObjectName(QStringLiteral("Lng"));
+    QAction* lngFr = lng->addAction(QStringLiteral("Français"));
+    lngFr->setObjectName(QStringLiteral("LngFr"));
+    QAction* lngEnu = lng->addAction(QStringLiteral("English"));
+    lngEnu->setObjectName(QStringLiteral("LngEnu"));
     // "Bye..." has no action bound to it: choosing it only closes the menu.
-    Quit = Edit->addAction(QStringLiteral("Bye..."));
-    Quit->setObjectName(QStringLiteral("Quit"));
+    QAction* quit = edit->addAction(QStringLiteral("Bye..."));
+    quit->setObjectName(QStringLiteral("Quit"));
 
-    Tools = new QMenu(QStringLiteral("Outils"), this);
-    Tools->setObjectName(QStringLiteral("Tools"));
-    Edit_LvlXP = Tools->addAction(QStringLiteral("Level et XP"));
-    Edit_LvlXP->setObjectName(QStringLiteral("Edit_LvlXP"));
+    auto* tools = new QMenu(QStringLiteral("Outils"), this);
+    tools->setObjectName(QStringLiteral("Tools"));
+    QAction* editLvlXp = tools->addAction(QStringLiteral("Level et XP"));
+    editLvlXp->setObjectName(QStringLiteral("Edit_LvlXP"));
 
     // Only the left button runs a menu item.
-    for (QMenu* menu : {Edit, Lng, Tools}) {
+    for (QMenu* menu : {edit, lng, tools}) {
         menu->installEventFilter(this);
     }
 
-    connect(LngFr, &QAction::triggered, this, [this] { LngFr_Click(); });
-    connect(LngEnu, &QAction::triggered, this, [this] { LngEnu_Click(); });
-    connect(Edit_LvlXP, &QAction::triggered, this, [this] { Edit_LvlXP_Click(); });
+    connect(lngFr, &QAction::triggered, this, [this] { LngFr_Click(); });
+    connect(lngEnu, &QAction::triggered, this, [this] { LngEnu_Click(); });
+    connect(editLvlXp, &QAction::triggered, this, [this] { Edit_LvlXP_Click(); });
+
+    Edit.set(edit);
+    Lng.set(lng);
+    LngFr.set(lngFr);
+    LngEnu.set(lngEnu);
+    Quit.set(quit);
+    Tools.set(tools);
+    Edit_LvlXP.set(editLvlXp);
+    if (languageTexts_ != nullptr) {
+        applyMenuLanguage(*languageTexts_);
+    }
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -312,12 +325,20 @@ void Form1::applyLanguage(const LanguageTexts& texts) {
     Label3->setText(texts.label3);
     Command3->setText(texts.command3);
     Command4->setText(texts.command4);
-    Tools->setTitle(texts.toolsMenu);
     Label5[1]->setText(texts.label5Tools);
-    Edit_LvlXP->setText(texts.editLvlXp);
     Command2[2]->setToolTip(texts.multiplierWarning);
     Command2[3]->setToolTip(Command2[2]->toolTip());
     Text2->setToolTip(Command2[2]->toolTip());
+    // Menus not made yet take these texts when they are.
+    languageTexts_ = &texts;
+    if (Tools.made()) {
+        applyMenuLanguage(texts);
+    }
+}
+
+void Form1::applyMenuLanguage(const LanguageTexts& texts) {
+    Tools->setTitle(texts.toolsMenu);
+    Edit_LvlXP->setText(texts.editLvlXp);
 }
 
 Language Form1::language() const {

@@ -81,14 +81,15 @@ public:
     QLineEdit* Text3 = nullptr;
     QPushButton* Command3 = nullptr;
     QPushButton* Command4 = nullptr;
-    // Menus, shown only as popups.
-    QMenu* Edit = nullptr;
-    QMenu* Lng = nullptr;
-    QAction* LngFr = nullptr;
-    QAction* LngEnu = nullptr;
-    QAction* Quit = nullptr;
-    QMenu* Tools = nullptr;
-    QAction* Edit_LvlXP = nullptr;
+    // Menus, shown only as popups. They are made together when one of them is
+    // first used (a popup, or any use of these members), never at start-up.
+    MadeOnFirstUse<QMenu> Edit{[this] { createMenus(); }};
+    MadeOnFirstUse<QMenu> Lng{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> LngFr{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> LngEnu{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> Quit{[this] { createMenus(); }};
+    MadeOnFirstUse<QMenu> Tools{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> Edit_LvlXP{[this] { createMenus(); }};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +98,7 @@ private:
     void createControls();
     void createMenus();
     void applyLanguage(const LanguageTexts& texts);
+    void applyMenuLanguage(const LanguageTexts& texts);
     void readConfiguration();
     void report(const QString& message);
     void refuse(const RefusalContext& context, const Error& error);
@@ -117,6 +119,9 @@ private:
     std::size_t historyKeep_ = expdat::kDefaultHistoryKeep;
     // Set while a Save runs: clicks and keys that arrive then are dropped.
     bool saving_ = false;
+    // The texts of the last language switch, for menus made after it; none
+    // before the first switch (the captions of the window's design).
+    const LanguageTexts* languageTexts_ = nullptr;
 };
 
 } // namespace lxe::app

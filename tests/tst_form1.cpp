@@ -151,6 +151,7 @@ private slots:
     void menuBarLabelsPopUpMenus();
     void menuItemsAnswerOnlyTheLeftButton_data();
     void menuItemsAnswerOnlyTheLeftButton();
+    void menusMadeOnFirstUseTakeTheLanguage();
     void toolsItemLoadsTheTable();
     void reloadRefusesBadFiles_data();
     void reloadRefusesBadFiles();
@@ -609,6 +610,32 @@ void TestForm1::menuItemsAnswerOnlyTheLeftButton() {
     // Another button leaves the menu open for a left click.
     QCOMPARE(menu->isVisible(), !runs);
     menu->close();
+    QVERIFY(messages_.isEmpty());
+}
+
+void TestForm1::menusMadeOnFirstUseTakeTheLanguage() {
+    // Start-up makes no menu; the first use of one makes all of them, in the
+    // language config.cfg chose.
+    auto form = makeForm(serverConfig() + "langue = en\r\n");
+    QVERIFY(!form->Edit.made());
+    QVERIFY(form->findChildren<QMenu*>().isEmpty());
+    QCOMPARE(form->Tools->title(), QString("Tools"));
+    QVERIFY(form->Edit.made());
+    QCOMPARE(form->findChildren<QMenu*>().size(), 3);
+    QCOMPARE(form->Edit_LvlXP->text(), QString("Level and XP"));
+    QCOMPARE(form->Edit->title(), QString("Edition"));
+    QCOMPARE(form->Lng->actions(), (QList<QAction*>{form->LngFr, form->LngEnu}));
+    QCOMPARE(form->Edit->actions().last(), form->Quit.get());
+    // Switched once made, they follow the switch.
+    form->LngFr->trigger();
+    QCOMPARE(form->Tools->title(), QString("Outils"));
+    QCOMPARE(form->Edit_LvlXP->text(), QString("Niveau et XP"));
+    QCOMPARE(form->findChildren<QMenu*>().size(), 3);
+
+    // Without a language in config.cfg, the captions of the window's design.
+    auto plain = makeForm(serverConfig());
+    QCOMPARE(plain->Tools->title(), QString("Outils"));
+    QCOMPARE(plain->Edit_LvlXP->text(), QString("Level et XP"));
     QVERIFY(messages_.isEmpty());
 }
 
