@@ -18,6 +18,7 @@ int runSet(const CommandLine& line, const Io& io);
 int runLevelMax(const CommandLine& line, const Io& io);
 int runImport(const CommandLine& line, const Io& io);
 int runApply(const CommandLine& line, const Io& io);
+int runCurve(const CommandLine& line, const Io& io);
 // Runs the plot program (see usePlotRunner).
 int runPlot(const CommandLine& line, const Io& io);
 // Draws the plot in this process: what the plot program runs.

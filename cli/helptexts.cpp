@@ -24,7 +24,7 @@ Options:
          {{"--csv", "", false}, {"--json", "", false}},
          runShow},
         {"check",
-         "check FILE... [--json]",
+         "check FILE... [--strict] [--json]",
          "whether each file loads, with its LevelMax",
          R"(Loads each file by the window's rules and prints one line per file:
   FILE: valid, LevelMax N
@@ -32,16 +32,30 @@ Options:
   FILE: unreadable: why the file could not be read
 "-" reads one file from standard input (at most 1 MiB).
 
-Options:
-  --json   one JSON object: command, ok and files, each with file, ok,
-           status (valid, invalid or unreadable), levelMax and error (null,
-           or code, stage, file, record, column, byteOffset, line,
-           systemError, value and message)
+With --strict a valid file is also looked over for what is most likely a
+mistake, one line per kind, naming the first levels:
+  FILE: warning: the experience does not rise at ... levels: ...
+  FILE: warning: experience of 10^15 or more, beyond what 15 significant
+        digits keep exactly at ... levels: ...
+  FILE: warning: the LevelCode differs from the level number at ...
+and a warning makes the exit status 1. Without --strict no warning is
+looked for or printed.
 
-Exit status: 0 when every file is valid, 1 when any is not, 2 on a usage
-error.
+Options:
+  --strict  warn of a curve that does not rise (a level's experience not
+            above the level's before it), of experience of 10^15 or more
+            and of a LevelCode other than its level; exit 1 on a warning
+  --json    one JSON object: command, ok and files, each with file, ok,
+            status (valid, invalid or unreadable), levelMax and error (null,
+            or code, stage, file, record, column, byteOffset, line,
+            systemError, value and message); with --strict also warnings,
+            each with code (notRising, beyondExactDigits, levelCodeDiffers),
+            levels and message, and ok false for a file with warnings
+
+Exit status: 0 when every file is valid (with --strict: and has no
+warning), 1 when any is not, 2 on a usage error.
 )",
-         {{"--json", "", false}},
+         {{"--strict", "", false}, {"--json", "", false}},
          runCheck},
         {"scale",
          "scale --index N FILE...",
@@ -88,6 +102,65 @@ becomes the final level, which carries no experience.
 )",
          {},
          runLevelMax,
+         true},
+        {"curve",
+         "curve FILE (--formula EXPR [--levels A-B] | --through L1=XP1,L2=XP2,... "
+         "[--extend [--levels A-B]] | --smooth A-B)",
+         "shape a stretch of the curve: formula, anchor levels or smoothing",
+         R"help(Sets the experience of many levels at once, then saves as "set" does: each
+new value is stored as "set" stores a number (the file keeps it rounded
+down to a whole number), and the report lists what changed. Every value
+is worked out and checked before anything is written. One of:
+
+--formula EXPR sets levels A to B (--levels, default 1 to LevelMax - 1)
+from an expression in L, the level; LevelMax, the file's LevelMax; and
+old, the level's experience as "show" prints it. Numbers, + - * / ^,
+comparisons, "c ? a : b" and muParser's functions (min, max, exp, ln,
+log10, sqrt, abs, rint, ...):
+  --formula "1000*L^2.2"      --formula "max(old, 1000*L^2)"
+  --levels 51-150 --formula "old*1.5"
+A formula that does not parse, or a value that is not a number, not
+finite or negative at some level, is refused, naming the level.
+
+--through L1=XP1,L2=XP2,... draws a smooth rising curve through two or
+more anchor levels: a monotone cubic (Fritsch-Carlson, PCHIP) in log
+space, that is ln(experience) as a piecewise cubic of the level whose
+slope at an inner anchor is the weighted harmonic mean of the growth of
+the segments beside it, and at the first and last anchor that segment's
+growth. Two anchors give a geometric curve (the same growth every level).
+Each anchor level gets its XP exactly; levels between the anchors follow
+the curve; levels outside them are left as they are unless --extend
+continues the end segments' growth per level below the first and above
+the last anchor, over --levels A-B (default 1 to LevelMax - 1). Anchors
+whose experience does not rise with the level, or is 0 or less, are
+refused, naming them.
+
+--smooth A-B replaces levels A to B by the same kind of curve from level
+A - 1 to level B + 1, both of which must exist (A at least 2, B at most
+LevelMax - 2), hold experience above 0 and rise; the slopes at its ends
+follow the growth just outside (at A - 2 and B + 2, where it rises),
+limited so that the curve keeps rising. A bump left by a hand edit goes:
+"--smooth 87" on a geometric curve brings level 87 back onto it.
+
+Options:
+  --formula EXPR     the experience as an expression in L, LevelMax, old
+  --levels A-B       the levels --formula (or --through --extend) sets;
+                     "A" alone is one level
+  --through L=XP,... anchor levels with their experience, 2 or more
+  --extend           with --through: carry the end segments' growth on
+                     over the levels outside the anchors
+  --smooth A-B       the levels to replace ("A" alone is one level)
+
+A malformed option, a formula that does not parse and anchors that do not
+rise or are 0 or less are usage errors (exit status 2); a level beyond
+LevelMax - 1 or a value that does not fit is refused with exit status 1.
+)help",
+         {{"--formula", "", true},
+          {"--levels", "", true},
+          {"--through", "", true},
+          {"--extend", "", false},
+          {"--smooth", "", true}},
+         runCurve,
          true},
         {"export",
          "export FILE --csv OUT.csv",

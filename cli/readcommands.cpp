@@ -5,6 +5,7 @@
 #include "levelrows.h"
 #include "messagetext.h"
 #include "report.h"
+#include "tablewarnings.h"
 
 #include <algorithm>
 
@@ -34,12 +35,30 @@ Result<expdat::LoadedTable> loadInput(const std::string& file, const Io& io) {
     return loaded;
 }
 
+// One file's entry of check --json; with --strict `warnings` is its JSON
+// array of warnings, else empty and left out.
 std::string checkEntryJson(const std::string& file, std::string_view status,
-                           const Result<expdat::LoadedTable>& loaded, const Error* error) {
-    return "{\"file\":" + jsonString(file) + ",\"ok\":" + (error ? "false" : "true") +
+                           const Result<expdat::LoadedTable>& loaded, const Error* error,
+                           const std::string& warnings = {}) {
+    const bool ok = error == nullptr && (warnings.empty() || warnings == "[]");
+    return "{\"file\":" + jsonString(file) + ",\"ok\":" + (ok ? "true" : "false") +
            ",\"status\":" + jsonString(status) + ",\"levelMax\":" +
            (loaded ? std::to_string(loaded.value().levelMax) : std::string("null")) +
-           ",\"error\":" + (error ? errorJson(*error) : std::string("null")) + "}";
+           ",\"error\":" + (error ? errorJson(*error) : std::string("null")) +
+           (warnings.empty() ? std::string() : ",\"warnings\":" + warnings) + "}";
+}
+
+std::string warningsJson(const std::vector<TableWarning>& warnings) {
+    std::string text = "[";
+    for (const TableWarning& warning : warnings) {
+        text += (text.size() > 1 ? ",{\"code\":" : "{\"code\":") + jsonString(warning.code) +
+                ",\"levels\":[";
+        for (std::size_t i = 0; i < warning.levels.size(); ++i) {
+            text += (i > 0 ? "," : "") + std::to_string(warning.levels[i]);
+        }
+        text += "],\"message\":" + jsonString(warning.message) + "}";
+    }
+    return text + "]";
 }
 
 } // namespace
@@ -80,6 +99,7 @@ int runCheck(const CommandLine& line, const Io& io) {
         return io.usageError("\"-\" (standard input) can be read only once");
     }
     const bool json = line.has("--json");
+    const bool strict = line.has("--strict");
     std::vector<std::string> entries;
     bool allValid = true;
     for (const std::string& file : line.operands) {
@@ -105,10 +125,17 @@ int runCheck(const CommandLine& line, const Io& io) {
             allValid = false;
             continue;
         }
+        // Warnings are looked for, told and counted only with --strict.
+        const auto warnings = strict ? tableWarnings(loaded.value()) : std::vector<TableWarning>{};
+        allValid = allValid && warnings.empty();
         if (json) {
-            entries.push_back(checkEntryJson(file, "valid", loaded, nullptr));
-        } else {
-            io.out << file << ": valid, LevelMax " << loaded.value().levelMax << '\n';
+            entries.push_back(checkEntryJson(file, "valid", loaded, nullptr,
+                                             strict ? warningsJson(warnings) : std::string()));
+            continue;
+        }
+        io.out << file << ": valid, LevelMax " << loaded.value().levelMax << '\n';
+        for (const TableWarning& warning : warnings) {
+            io.out << file << ": warning: " << warning.message << '\n';
         }
     }
     if (json) {

@@ -50,7 +50,7 @@ echo "contents: all ${#expected[@]} expected files present"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins fonts-liberation; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libmuparser2v5 qt6-qpa-plugins fonts-liberation; do
     grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done
 

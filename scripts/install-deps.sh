@@ -7,6 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-svg-dev
+    libmuparser-dev
     fonts-dejavu-core
     fonts-liberation
 )

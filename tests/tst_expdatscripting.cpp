@@ -170,6 +170,11 @@ void TestExpDatScripting::dryRunWritesNothing_data() {
         "apply", "{dir}/Exp.dat", "2=5000", "--csv",          "{dir}/in.csv", "--levelmax",
         "6",     "--index",       "2",      "--index-target", "1=500"};
     QTest::newRow("restore") << QStringList{"restore", "{dir}/Exp.dat", "1"};
+    QTest::newRow("curve formula")
+        << QStringList{"curve", "{dir}/Exp.dat", "--formula", "1000*L^2.2"};
+    QTest::newRow("curve through")
+        << QStringList{"curve", "{dir}/Exp.dat", "--through", "1=50,4=5000", "--extend"};
+    QTest::newRow("curve smooth") << QStringList{"curve", "{dir}/Exp.dat", "--smooth", "2-3"};
 }
 
 // A dry run leaves every file as it was and says, in the same words and the
@@ -271,6 +276,15 @@ void TestExpDatScripting::exitCode_data() {
         << QStringList{"set", "{dir}/Exp.dat", "5=1", "--exit-code"} << cli::kExitFailed << false;
     QTest::newRow("a usage error")
         << QStringList{"set", "{dir}/Exp.dat", "x", "--exit-code"} << cli::kExitUsage << false;
+    QTest::newRow("nothing to change: curve")
+        << QStringList{"curve", "{dir}/Exp.dat", "--formula", "old", "--exit-code"} << cli::kExitOk
+        << false;
+    QTest::newRow("a change: curve")
+        << QStringList{"curve", "{dir}/Exp.dat", "--smooth", "2", "--exit-code"}
+        << cli::kExitChanged << true;
+    QTest::newRow("a refused curve")
+        << QStringList{"curve", "{dir}/Exp.dat", "--formula", "200-L*60", "--exit-code"}
+        << cli::kExitFailed << false;
 }
 
 void TestExpDatScripting::exitCode() {
