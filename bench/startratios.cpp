@@ -606,7 +606,7 @@ int run(const Options& options) {
                 cpuModel().c_str(), std::thread::hardware_concurrency(), watcher.vendor().c_str(),
                 options.pairs, options.expdatPairs);
     printRows(rows);
-    std::printf("\nexpdat loads %ld shared objects (ld.so's list, itself and vdso included); "
+    std::printf("\nexpdat loads %ld shared objects (ld.so's list: vdso and ld.so included); "
                 "lxe_expdat_reader prints %s text as expdat show.\n",
                 static_cast<long>(libraryCount), sameText ? "the same" : "NOT the same");
     return sameText ? 0 : 1;
