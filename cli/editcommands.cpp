@@ -166,10 +166,10 @@ int runImport(const CommandLine& line, const Io& io) {
         report.edited(saved.value(), what + changeSummary(*before, saved.value().after) +
                                          outcomeNote(saved.value()));
     } else {
-        report.edited(saved.value(),
-                      what + "LevelMax " + std::to_string(saved.value().after.levelMax) +
-                          "; it did not load before (" + whyNotLoaded + ")" +
-                          outcomeNote(saved.value()));
+        report.edited(saved.value(), what + "LevelMax " +
+                                         std::to_string(saved.value().after.levelMax) +
+                                         "; it did not load before (" + whyNotLoaded + ")" +
+                                         outcomeNote(saved.value()));
     }
     return report.finish();
 }

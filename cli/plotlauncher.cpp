@@ -114,8 +114,7 @@ int launchPlot(const CommandLine& line, const Io& io) {
         ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        return io.fail("cannot start the plot program " + program + ": " +
-                       std::strerror(spawned));
+        return io.fail("cannot start the plot program " + program + ": " + std::strerror(spawned));
     }
     output.close(1);
     errors.close(1);

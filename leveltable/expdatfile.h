@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Where Exp.dat lies, and reading it from disk.
 namespace lxe::expdat {

@@ -70,7 +70,7 @@ struct ReplaceRequest {
     // history is written when historyKeep is 0.
     std::string historyFolder;
     std::size_t historyKeep = 0;
-    Bytes expected;     // what the file must still hold: the bytes the edit started from
+    Bytes expected;              // what the file must still hold: the bytes the edit started from
     std::span<const char> bytes; // what it is to hold
     // Runs once the backup is in place and before the file is replaced.
     std::function<void()> afterBackup;

@@ -1,14 +1,14 @@
 #include "fileaccess.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
-#include <memory>
-#include <optional>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -165,8 +165,8 @@ bool exists(const std::string& path) {
 }
 
 bool sameBytes(const Result<Bytes>& file, std::span<const char> bytes) {
-    return file.ok() && std::equal(file.value().begin(), file.value().end(), bytes.begin(),
-                                   bytes.end());
+    return file.ok() &&
+           std::equal(file.value().begin(), file.value().end(), bytes.begin(), bytes.end());
 }
 
 // What a killed save can leave, cleared under the lock: temporary files, and

@@ -4,10 +4,10 @@
 // at a random moment. After each kill, Exp.dat must hold exactly the old bytes
 // or exactly the new ones, never be missing; the old bytes must be whole in
 // Exp.dat or in Exp.dat.sav, and once Exp.dat holds the new bytes, Exp.dat.sav
-// must hold the old ones; every version kept in the history must be whole; the backup the trial started with must be whole as
-// Exp.dat.sav or set aside beside it, unless Exp.dat was replaced. What a kill
-// leaves behind is for the next save to clear: the trials leave it there, and
-// a last uninterrupted save must leave nothing but the two files.
+// must hold the old ones; every version kept in the history must be whole; the backup the trial
+// started with must be whole as Exp.dat.sav or set aside beside it, unless Exp.dat was replaced.
+// What a kill leaves behind is for the next save to clear: the trials leave it there, and a last
+// uninterrupted save must leave nothing but the two files.
 //
 //   lxe_killsave [--trials N] [--seed S] [--folder DIR]
 //

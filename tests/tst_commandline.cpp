@@ -56,18 +56,30 @@ QString summary(const lxe::Result<CommandLine>& parsed) {
 void TestCommandLine::parse_data() {
     QTest::addColumn<QString>("args");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("operands only") << "a b" << "a b||";
-    QTest::newRow("value after a space") << "--index 2 F" << "F||--index=2";
-    QTest::newRow("value after =") << "--index=2 F" << "F||--index=2";
-    QTest::newRow("alias of a flag") << "-q A B" << "A B|--quiet|";
-    QTest::newRow("alias with a value") << "F -o out.png" << "F||--output=out.png";
-    QTest::newRow("negative number is an operand") << "F -5" << "F -5||";
-    QTest::newRow("- is an operand") << "-" << "-||";
-    QTest::newRow("-- ends the options") << "-- -x --index" << "-x --index||";
-    QTest::newRow("help") << "F --help" << "F|||help";
-    QTest::newRow("unknown option") << "--nope F" << "error: unknown option --nope";
-    QTest::newRow("flag with a value") << "--quiet=1" << "error: option --quiet takes no value";
-    QTest::newRow("missing value") << "F --index" << "error: option --index needs a value";
+    QTest::newRow("operands only") << "a b"
+                                   << "a b||";
+    QTest::newRow("value after a space") << "--index 2 F"
+                                         << "F||--index=2";
+    QTest::newRow("value after =") << "--index=2 F"
+                                   << "F||--index=2";
+    QTest::newRow("alias of a flag") << "-q A B"
+                                     << "A B|--quiet|";
+    QTest::newRow("alias with a value") << "F -o out.png"
+                                        << "F||--output=out.png";
+    QTest::newRow("negative number is an operand") << "F -5"
+                                                   << "F -5||";
+    QTest::newRow("- is an operand") << "-"
+                                     << "-||";
+    QTest::newRow("-- ends the options") << "-- -x --index"
+                                         << "-x --index||";
+    QTest::newRow("help") << "F --help"
+                          << "F|||help";
+    QTest::newRow("unknown option") << "--nope F"
+                                    << "error: unknown option --nope";
+    QTest::newRow("flag with a value") << "--quiet=1"
+                                       << "error: option --quiet takes no value";
+    QTest::newRow("missing value") << "F --index"
+                                   << "error: option --index needs a value";
     QTest::newRow("option twice") << "--index 2 --index 3"
                                   << "error: option --index is given twice";
 }
@@ -83,13 +95,20 @@ void TestCommandLine::saveOptions_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("args");
     QTest::addColumn<int>("waitMs"); // -1: refused
-    QTest::newRow("default wait") << "set" << "F 1=2" << 10000;
-    QTest::newRow("--wait 0") << "set" << "F 1=2 --wait 0" << 0;
-    QTest::newRow("--wait 3600") << "scale" << "--index 2 F --wait=3600" << 3600000;
-    QTest::newRow("--wait beyond an hour") << "levelmax" << "F 3 --wait 3601" << -1;
-    QTest::newRow("--wait not a number") << "import" << "F --csv x --wait soon" << -1;
-    QTest::newRow("--wait with a fraction") << "set" << "F 1=2 --wait 1.5" << -1;
-    QTest::newRow("a command that never saves has no --wait") << "show" << "F --wait 1" << -2;
+    QTest::newRow("default wait") << "set"
+                                  << "F 1=2" << 10000;
+    QTest::newRow("--wait 0") << "set"
+                              << "F 1=2 --wait 0" << 0;
+    QTest::newRow("--wait 3600") << "scale"
+                                 << "--index 2 F --wait=3600" << 3600000;
+    QTest::newRow("--wait beyond an hour") << "levelmax"
+                                           << "F 3 --wait 3601" << -1;
+    QTest::newRow("--wait not a number") << "import"
+                                         << "F --csv x --wait soon" << -1;
+    QTest::newRow("--wait with a fraction") << "set"
+                                            << "F 1=2 --wait 1.5" << -1;
+    QTest::newRow("a command that never saves has no --wait") << "show"
+                                                              << "F --wait 1" << -2;
 }
 
 void TestCommandLine::saveOptions() {

@@ -115,14 +115,14 @@ void TestConfigReader::actions_data() {
         << QByteArray("langue = en\r\n\xEF\xBB\xBFlangue = fr\r\n") << QStringList{"en"};
     QTest::newRow("keys are ASCII: an accented letter makes the key unknown")
         << QByteArray("lAngu\xC3\xA9 = en\r\n") << QStringList{};
-    QTest::newRow("history in versions") << QByteArray("History = 5\r\n")
-                                         << QStringList{"history:5"};
-    QTest::newRow("history 0 keeps none") << QByteArray("history=0\r\n")
-                                          << QStringList{"history:0"};
-    QTest::newRow("history at its bound") << QByteArray("history = 10000\r\n")
-                                          << QStringList{"history:10000"};
-    QTest::newRow("history beyond its bound is ignored") << QByteArray("history = 10001\r\n")
-                                                         << QStringList{};
+    QTest::newRow("history in versions")
+        << QByteArray("History = 5\r\n") << QStringList{"history:5"};
+    QTest::newRow("history 0 keeps none")
+        << QByteArray("history=0\r\n") << QStringList{"history:0"};
+    QTest::newRow("history at its bound")
+        << QByteArray("history = 10000\r\n") << QStringList{"history:10000"};
+    QTest::newRow("history beyond its bound is ignored")
+        << QByteArray("history = 10001\r\n") << QStringList{};
     QTest::newRow("history that is no whole number is ignored")
         << QByteArray("history = 2.5\r\nhistory = -1\r\nhistory = lots\r\n") << QStringList{};
 }

@@ -73,11 +73,14 @@ void TestEditSession::refusedEditsKeepState_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("stage");
     QTest::newRow("spin: the index box holds no number")
-        << "5" << "x" << 0 << int(ErrorCode::MultiplierNotNumber) << int(ErrorStage::None);
+        << "5"
+        << "x" << 0 << int(ErrorCode::MultiplierNotNumber) << int(ErrorStage::None);
     QTest::newRow("spin: the other box makes the list impossible")
-        << "300" << "1" << 0 << int(ErrorCode::LevelMaxAbove250) << int(ErrorStage::List);
+        << "300"
+        << "1" << 0 << int(ErrorCode::LevelMaxAbove250) << int(ErrorStage::List);
     QTest::newRow("store: the list cannot be built")
-        << "5" << "0" << 1 << int(ErrorCode::MultiplierZero) << int(ErrorStage::List);
+        << "5"
+        << "0" << 1 << int(ErrorCode::MultiplierZero) << int(ErrorStage::List);
 }
 
 void TestEditSession::refusedEditsKeepState() {

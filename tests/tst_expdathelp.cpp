@@ -42,8 +42,7 @@ void TestExpdatHelp::everyOptionIsDocumented_data() {
         for (const OptionRule& rule : optionsOf(command)) {
             for (const std::string_view spelling : {rule.name, rule.alias}) {
                 if (!spelling.empty()) {
-                    const QString option =
-                        QString::fromLatin1(spelling.data(), spelling.size());
+                    const QString option = QString::fromLatin1(spelling.data(), spelling.size());
                     QTest::newRow(qPrintable(name + QLatin1Char(' ') + option)) << name << option;
                 }
             }

@@ -9,14 +9,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <cmath>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 using namespace lxe;
 using testfiles::toQt;
@@ -101,9 +101,8 @@ void TestForm1Input::inputDuringSaveIsDropped() {
             target, new QMouseEvent(QEvent::MouseButtonPress, centre, target->mapToGlobal(centre),
                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         QCoreApplication::postEvent(
-            target, new QMouseEvent(QEvent::MouseButtonRelease, centre,
-                                    target->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
-                                    Qt::NoModifier));
+            target, new QMouseEvent(QEvent::MouseButtonRelease, centre, target->mapToGlobal(centre),
+                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     };
     click(form.Command4);
     click(form.Command2[2]);
@@ -117,8 +116,8 @@ void TestForm1Input::inputDuringSaveIsDropped() {
     QCOMPARE(form.Text2->text(), QStringLiteral("1"));
     // Saved once with index 2: the backup is the original, not the halved table.
     QCOMPARE(testfiles::readAll(file + QStringLiteral(".sav")), original);
-    const auto before = lxe::expdat::decodeFile(
-        lxe::expdat::Bytes(original.begin(), original.end()), '.');
+    const auto before =
+        lxe::expdat::decodeFile(lxe::expdat::Bytes(original.begin(), original.end()), '.');
     QVERIFY(before.ok());
     QCOMPARE(form.levelTable().value()[1].Xp, std::floor(before.value().table[1].Xp / 2));
 }

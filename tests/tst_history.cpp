@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 using namespace lxe;
+using clirun::runCli;
 using testfiles::readAll;
 using testfiles::toQt;
 using testfiles::writeAll;
-using clirun::runCli;
 
 class TestHistory : public QObject {
     Q_OBJECT
@@ -79,8 +79,9 @@ QStringList TestHistory::versions() const {
     }
     for (const expdat::Version& version : list.value()) {
         const auto table = expdat::loadFile(version.path, '.');
-        shown << QStringLiteral("%1:%2").arg(version.serial).arg(
-                     table ? table.value().table[1].Xp : -1.0);
+        shown << QStringLiteral("%1:%2")
+                     .arg(version.serial)
+                     .arg(table ? table.value().table[1].Xp : -1.0);
     }
     return shown;
 }
@@ -91,8 +92,8 @@ void TestHistory::saveSequences_data() {
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("one save keeps the file it replaced")
         << QList<int>{200} << 3 << QStringList{"1:100"};
-    QTest::newRow("three saves, bound 3") << QList<int>{200, 300, 400} << 3
-                                          << QStringList{"1:100", "2:200", "3:300"};
+    QTest::newRow("three saves, bound 3")
+        << QList<int>{200, 300, 400} << 3 << QStringList{"1:100", "2:200", "3:300"};
     QTest::newRow("four saves, bound 3: the oldest goes, serials stay")
         << QList<int>{200, 300, 400, 500} << 3 << QStringList{"2:200", "3:300", "4:400"};
     QTest::newRow("a save that changes nothing adds nothing")
@@ -158,7 +159,8 @@ void TestHistory::restoreRoundTrip() {
     const QByteArray before = readAll(QString::fromStdString(file_));
     const QString file = QString::fromStdString(file_);
 
-    const auto dry = runCli({QStringLiteral("restore"), file, QStringLiteral("1"), QStringLiteral("--dry-run")});
+    const auto dry =
+        runCli({QStringLiteral("restore"), file, QStringLiteral("1"), QStringLiteral("--dry-run")});
     QCOMPARE(dry.code, 0);
     QCOMPARE(readAll(file), before);
     QCOMPARE(versions(), (QStringList{"1:100", "2:200"}));
