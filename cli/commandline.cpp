@@ -62,6 +62,10 @@ Result<CommandLine> parseCommandLine(std::span<const std::string> args,
         } else {
             return Error{"option " + canonical + " needs a value"};
         }
+        if (rule->repeats) {
+            line.lists[canonical].push_back(value);
+            continue;
+        }
         if (line.values.contains(canonical)) {
             return Error{"option " + canonical + " is given twice"};
         }

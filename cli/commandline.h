@@ -26,6 +26,8 @@ struct OptionRule {
     std::string_view name;  // "--index"
     std::string_view alias; // "-o", or empty
     bool takesValue = false;
+    // A value option that may be given again and again, each value kept.
+    bool repeats = false;
 };
 
 struct CommandLine {
@@ -36,17 +38,25 @@ struct CommandLine {
     // How many earlier versions a save keeps in the file's history (--history).
     std::size_t historyKeep = expdat::kDefaultHistoryKeep;
     std::map<std::string, std::string, std::less<>> values;
+    // The values of each option that repeats, in the order given.
+    std::map<std::string, std::vector<std::string>, std::less<>> lists;
     std::set<std::string, std::less<>> flags;
     bool help = false;
 
     bool has(std::string_view option) const {
-        return flags.contains(option) || values.contains(option);
+        return flags.contains(option) || values.contains(option) || lists.contains(option);
     }
     std::optional<std::string> value(std::string_view option) const {
         if (const auto found = values.find(option); found != values.end()) {
             return found->second;
         }
         return std::nullopt;
+    }
+    std::vector<std::string> valuesOf(std::string_view option) const {
+        if (const auto found = lists.find(option); found != lists.end()) {
+            return found->second;
+        }
+        return {};
     }
 };
 

@@ -1,8 +1,7 @@
 #include "curvechart.h"
 
+#include "chartlegend.h"
 #include "expdatfile.h"
-#include "levelrows.h"
-#include "numbertext.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -11,10 +10,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <QStringList>
 #include <QSvgGenerator>
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace lxe::cli {
@@ -26,23 +26,11 @@ const QColor kPlotBackground(250, 250, 252);
 const QColor kGrid(222, 224, 230);
 const QColor kAxis(70, 70, 78);
 const QColor kText(34, 34, 40);
-const QColor kCurve(31, 111, 178);
 const QColor kCurveFill(31, 111, 178, 38);
 const QColor kFinal(176, 58, 46);
 
 // Above this many levels the points are left out and only the line is drawn.
 constexpr std::size_t kMaxMarkedPoints = 120;
-
-// 1, 2 or 5 times a power of ten, the smallest such step at or above `raw`.
-double niceStep(double raw) {
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double fraction = raw / power;
-    const double nice = fraction <= 1.0   ? 1.0
-                        : fraction <= 2.0 ? 2.0
-                        : fraction <= 5.0 ? 5.0
-                                          : 10.0;
-    return nice * power;
-}
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -72,11 +60,27 @@ Fonts fontsFor(const QSize& size) {
 }
 
 QString subtitleOf(const Curve& curve, int hidden) {
-    QString text = QStringLiteral("LevelMax %1").arg(curve.levelMax);
-    if (!curve.points.empty()) {
-        text += QStringLiteral(" \u00b7 levels %1 to %2")
-                    .arg(curve.points.front().level)
-                    .arg(curve.points.back().level);
+    std::vector<int> levelMaxes;
+    std::optional<std::pair<int, int>> levels;
+    for (const Series& series : curve.series) {
+        levelMaxes.push_back(series.levelMax);
+        if (!series.points.empty()) {
+            const int first = series.points.front().level;
+            const int last = series.points.back().level;
+            levels = levels
+                         ? std::pair(std::min(levels->first, first), std::max(levels->second, last))
+                         : std::pair(first, last);
+        }
+    }
+    std::sort(levelMaxes.begin(), levelMaxes.end());
+    levelMaxes.erase(std::unique(levelMaxes.begin(), levelMaxes.end()), levelMaxes.end());
+    QStringList maxes;
+    for (int levelMax : levelMaxes) {
+        maxes << QString::number(levelMax);
+    }
+    QString text = QStringLiteral("LevelMax ") + maxes.join(QStringLiteral(", "));
+    if (levels) {
+        text += QStringLiteral(" \u00b7 levels %1 to %2").arg(levels->first).arg(levels->second);
     }
     text += curve.logarithmic ? QStringLiteral(" \u00b7 logarithmic scale")
                               : QStringLiteral(" \u00b7 linear scale");
@@ -86,75 +90,46 @@ QString subtitleOf(const Curve& curve, int hidden) {
     return text;
 }
 
+QPointF pointOn(const QRectF& plot, const Axis& xAxis, const Axis& yAxis, double level,
+                double value) {
+    return {plot.left() + fractionOn(xAxis, level) * plot.width(),
+            plot.bottom() - fractionOn(yAxis, value) * plot.height()};
+}
+
+// The final levels of the tables, right to left, with the place of the
+// "final" label of each that gets one (none where it would crowd the one
+// to its right).
+struct FinalMark {
+    int level = 0;
+    std::optional<QRectF> label;
+};
+
+std::vector<FinalMark> finalMarks(const Curve& curve, const QRectF& plot, const Axis& xAxis,
+                                  const QFontMetricsF& metrics) {
+    std::vector<int> levels;
+    for (const Series& series : curve.series) {
+        if (series.levelMax >= 2) {
+            levels.push_back(series.levelMax);
+        }
+    }
+    std::sort(levels.rbegin(), levels.rend());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    const double width = metrics.horizontalAdvance(QStringLiteral("final"));
+    std::vector<FinalMark> marks;
+    double labelsFrom = plot.right() + width + 8;
+    for (int level : levels) {
+        const double x = plot.left() + fractionOn(xAxis, level) * plot.width();
+        FinalMark mark{level, std::nullopt};
+        if (x <= labelsFrom - 4) {
+            mark.label = QRectF(x - width - 4, plot.top() + 2, width, metrics.height());
+            labelsFrom = mark.label->left();
+        }
+        marks.push_back(mark);
+    }
+    return marks;
+}
+
 } // namespace
-
-Axis linearAxis(double low, double high, int tickCount) {
-    if (!(high > low)) {
-        high = low + 1.0;
-    }
-    const double step = niceStep((high - low) / std::max(tickCount, 1));
-    Axis axis;
-    axis.min = std::floor(low / step) * step;
-    axis.max = std::ceil(high / step) * step;
-    const auto steps = static_cast<int>(std::lround((axis.max - axis.min) / step));
-    for (int k = 0; k <= steps; ++k) {
-        axis.ticks.push_back(axis.min + k * step);
-    }
-    return axis;
-}
-
-Axis levelAxis(int lastLevel) {
-    Axis axis;
-    axis.min = 1.0;
-    axis.max = std::max(lastLevel, 2);
-    const double step = std::max(1.0, niceStep((axis.max - axis.min) / 8.0));
-    const double firstMultiple = std::ceil(axis.min / step) * step;
-    // Level 1 gets its own tick unless it would crowd the first round one.
-    if (firstMultiple >= axis.min + step * 0.75) {
-        axis.ticks.push_back(axis.min);
-    }
-    for (double level = firstMultiple; level <= axis.max; level += step) {
-        axis.ticks.push_back(level);
-    }
-    return axis;
-}
-
-Axis logAxis(double low, double high) {
-    const int lowDecade = static_cast<int>(std::floor(std::log10(low)));
-    int highDecade = static_cast<int>(std::ceil(std::log10(high)));
-    if (highDecade <= lowDecade) {
-        highDecade = lowDecade + 1;
-    }
-    Axis axis;
-    axis.logarithmic = true;
-    axis.min = std::pow(10.0, lowDecade);
-    axis.max = std::pow(10.0, highDecade);
-    const int decades = highDecade - lowDecade;
-    const int decadeStep = (decades + 9) / 10;
-    for (int k = lowDecade; k <= highDecade; k += decadeStep) {
-        const double power = std::pow(10.0, k);
-        axis.ticks.push_back(power);
-        if (decades <= 2 && k < highDecade) {
-            axis.ticks.push_back(2.0 * power);
-            axis.ticks.push_back(5.0 * power);
-        }
-    }
-    return axis;
-}
-
-std::string tickLabel(double value) {
-    constexpr std::array<std::pair<double, const char*>, 5> units{
-        {{1e15, "P"}, {1e12, "T"}, {1e9, "G"}, {1e6, "M"}, {1e3, "k"}}};
-    const double magnitude = std::fabs(value);
-    if (magnitude >= 1e3 && magnitude < 1e18) {
-        for (const auto& [unit, suffix] : units) {
-            if (magnitude >= unit) {
-                return formatNumber(value / unit, kDecimalSeparator) + suffix;
-            }
-        }
-    }
-    return formatNumber(value, kDecimalSeparator);
-}
 
 void drawCurve(QPainter& painter, const QSize& size, const Curve& curve) {
     const Fonts fonts = fontsFor(size);
@@ -162,31 +137,37 @@ void drawCurve(QPainter& painter, const QSize& size, const Curve& curve) {
     const QFontMetricsF titleMetrics(fonts.title, painter.device());
     const double pad = textMetrics.height();
     const double tickLength = pad * 0.35;
+    const double lineWidth = std::max(2.0, size.height() / 250.0);
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(QRectF(0, 0, size.width(), size.height()), kBackground);
 
-    // The points the scale can show: a logarithmic scale has no place for 0 or less.
-    std::vector<CurvePoint> points;
-    for (const CurvePoint& point : curve.points) {
-        if (!curve.logarithmic || point.experience > 0.0) {
-            points.push_back(point);
+    // The points each scale can show: a logarithmic scale has no place for 0 or less.
+    std::vector<std::vector<CurvePoint>> shown;
+    std::vector<double> values;
+    int hidden = 0;
+    int lastLevel = 1;
+    for (const Series& series : curve.series) {
+        auto& points = shown.emplace_back();
+        for (const CurvePoint& point : series.points) {
+            if (!curve.logarithmic || point.experience > 0.0) {
+                points.push_back(point);
+                values.push_back(point.experience);
+            }
         }
+        hidden += static_cast<int>(series.points.size() - points.size());
+        lastLevel = std::max(lastLevel, series.levelMax);
     }
-    const int hidden = static_cast<int>(curve.points.size() - points.size());
 
-    Axis xAxis = levelAxis(curve.levelMax);
+    const Axis xAxis = levelAxis(lastLevel);
     Axis yAxis;
-    if (points.empty()) {
+    if (values.empty()) {
         yAxis = curve.logarithmic ? logAxis(1.0, 10.0) : linearAxis(0.0, 1.0, 5);
     } else {
-        const auto [lowest, highest] = std::minmax_element(
-            points.begin(), points.end(),
-            [](const CurvePoint& a, const CurvePoint& b) { return a.experience < b.experience; });
-        yAxis = curve.logarithmic
-                    ? logAxis(lowest->experience, highest->experience)
-                    : linearAxis(std::min(0.0, lowest->experience), highest->experience, 6);
+        const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+        yAxis = curve.logarithmic ? logAxis(*lowest, *highest)
+                                  : linearAxis(std::min(0.0, *lowest), *highest, 6);
     }
 
     // Margins around the plot: title above, tick labels and axis titles left and below.
@@ -195,17 +176,53 @@ void drawCurve(QPainter& painter, const QSize& size, const Curve& curve) {
         widestYLabel = std::max(widestYLabel, textMetrics.horizontalAdvance(qt(tickLabel(tick))));
     }
     const double left = pad + textMetrics.height() + pad * 0.5 + widestYLabel + tickLength + 4;
-    const double top = pad + titleMetrics.height() + textMetrics.height() + pad;
+    const double titlesBottom = pad + titleMetrics.height() + textMetrics.height() + pad;
     const double bottom = tickLength + 4 + textMetrics.height() * 2 + pad;
     const double right = pad * 1.5 + textMetrics.horizontalAdvance(QStringLiteral("0000")) / 2;
-    const QRectF plot(left, top, std::max(1.0, size.width() - left - right),
+    const auto plotBelow = [&](double top) {
+        return QRectF(left, top, std::max(1.0, size.width() - left - right),
                       std::max(1.0, size.height() - top - bottom));
+    };
+    QRectF plot = plotBelow(titlesBottom);
+
+    // The legend goes into a corner of the plot that no curve, final line or
+    // label crosses; where every corner is taken, into a band above the plot.
+    std::vector<LegendEntry> entries;
+    if (curve.legend || curve.series.size() > 1) {
+        for (std::size_t i = 0; i < curve.series.size(); ++i) {
+            entries.push_back({textMetrics.elidedText(qt(curve.series[i].label), Qt::ElideMiddle,
+                                                      size.width() * 0.4),
+                               seriesStyle(i), shown[i].size() <= kMaxMarkedPoints});
+        }
+    }
+    std::optional<QRectF> legendBox;
+    if (!entries.empty()) {
+        const QSizeF legendArea = legendSize(entries, textMetrics);
+        std::vector<QPolygonF> lines;
+        std::vector<QRectF> obstacles;
+        for (const auto& points : shown) {
+            QPolygonF& line = lines.emplace_back();
+            for (const CurvePoint& point : points) {
+                line << pointOn(plot, xAxis, yAxis, point.level, point.experience);
+            }
+        }
+        for (const FinalMark& mark : finalMarks(curve, plot, xAxis, textMetrics)) {
+            const double x = pointOn(plot, xAxis, yAxis, mark.level, yAxis.min).x();
+            lines.push_back(QPolygonF({QPointF(x, plot.top()), QPointF(x, plot.bottom())}));
+            if (mark.label) {
+                obstacles.push_back(*mark.label);
+            }
+        }
+        legendBox = freeCorner(plot, legendArea, pad * 0.5, lineWidth * 2, lines, obstacles);
+        if (!legendBox) {
+            plot = plotBelow(titlesBottom + legendArea.height() + pad * 0.5);
+            legendBox = QRectF(QPointF(plot.left(), titlesBottom), legendArea);
+        }
+    }
     const auto xOf = [&](double level) {
-        return plot.left() + fractionOn(xAxis, level) * plot.width();
+        return pointOn(plot, xAxis, yAxis, level, yAxis.min).x();
     };
-    const auto yOf = [&](double value) {
-        return plot.bottom() - fractionOn(yAxis, value) * plot.height();
-    };
+    const auto yOf = [&](double value) { return pointOn(plot, xAxis, yAxis, 1.0, value).y(); };
 
     // Title and the line under it.
     painter.setPen(kText);
@@ -263,54 +280,67 @@ void drawCurve(QPainter& painter, const QSize& size, const Curve& curve) {
     painter.drawText(QPointF(0, 0), yTitle);
     painter.restore();
 
-    // The final level has no experience: a dashed line marks where the table ends.
-    if (curve.levelMax >= 2) {
-        const double x = xOf(curve.levelMax);
+    // The final level has no experience: a dashed line marks where each table ends.
+    for (const FinalMark& mark : finalMarks(curve, plot, xAxis, textMetrics)) {
+        const double x = xOf(mark.level);
         painter.setPen(QPen(kFinal, 1.2, Qt::DashLine));
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        const QString label = QStringLiteral("final");
-        painter.setPen(kFinal);
-        painter.drawText(QPointF(x - textMetrics.horizontalAdvance(label) - 4,
-                                 plot.top() + textMetrics.ascent() + 2),
-                         label);
+        if (mark.label) {
+            painter.setPen(kFinal);
+            painter.drawText(QPointF(mark.label->left(), plot.top() + textMetrics.ascent() + 2),
+                             QStringLiteral("final"));
+        }
     }
 
-    if (points.empty()) {
+    if (values.empty()) {
         painter.setPen(kText);
-        const QString note = curve.points.empty() ? QStringLiteral("No level carries experience")
-                                                  : QStringLiteral("No experience above 0 to show");
+        const bool none = std::all_of(curve.series.begin(), curve.series.end(),
+                                      [](const Series& series) { return series.points.empty(); });
+        const QString note = none ? QStringLiteral("No level carries experience")
+                                  : QStringLiteral("No experience above 0 to show");
         painter.drawText(plot, Qt::AlignCenter, note);
-        return;
     }
 
     painter.save();
     painter.setClipRect(plot.adjusted(-4, -4, 4, 4));
-    QPainterPath line;
-    line.moveTo(xOf(points.front().level), yOf(points.front().experience));
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        line.lineTo(xOf(points[i].level), yOf(points[i].experience));
-    }
-    // Shade down to 0, or to the bottom of a logarithmic scale.
-    const double baseline = curve.logarithmic ? plot.bottom() : yOf(std::max(0.0, yAxis.min));
-    QPainterPath area = line;
-    area.lineTo(xOf(points.back().level), baseline);
-    area.lineTo(xOf(points.front().level), baseline);
-    area.closeSubpath();
-    painter.fillPath(area, kCurveFill);
-
-    const double lineWidth = std::max(2.0, size.height() / 250.0);
-    painter.setPen(QPen(kCurve, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(line);
-    if (points.size() <= kMaxMarkedPoints) {
-        painter.setBrush(kCurve);
-        painter.setPen(Qt::NoPen);
-        const double radius = lineWidth * 1.4;
-        for (const CurvePoint& point : points) {
-            painter.drawEllipse(QPointF(xOf(point.level), yOf(point.experience)), radius, radius);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& points = shown[i];
+        if (points.empty()) {
+            continue;
+        }
+        const SeriesStyle style = seriesStyle(i);
+        QPainterPath line;
+        line.moveTo(xOf(points.front().level), yOf(points.front().experience));
+        for (std::size_t k = 1; k < points.size(); ++k) {
+            line.lineTo(xOf(points[k].level), yOf(points[k].experience));
+        }
+        if (shown.size() == 1) {
+            // One table: shade down to 0, or to the bottom of a logarithmic scale.
+            const double baseline =
+                curve.logarithmic ? plot.bottom() : yOf(std::max(0.0, yAxis.min));
+            QPainterPath area = line;
+            area.lineTo(xOf(points.back().level), baseline);
+            area.lineTo(xOf(points.front().level), baseline);
+            area.closeSubpath();
+            painter.fillPath(area, kCurveFill);
+        }
+        painter.setPen(seriesPen(style, lineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(line);
+        if (points.size() <= kMaxMarkedPoints) {
+            painter.setBrush(style.colour);
+            painter.setPen(Qt::NoPen);
+            for (const CurvePoint& point : points) {
+                drawMarker(painter, style.marker, QPointF(xOf(point.level), yOf(point.experience)),
+                           lineWidth * 1.4);
+            }
         }
     }
     painter.restore();
+
+    if (legendBox) {
+        drawLegend(painter, *legendBox, entries, fonts.text, lineWidth);
+    }
 }
 
 Result<void> writeCurve(const Curve& curve, const QSize& size, const std::string& path) {

@@ -2,14 +2,16 @@
 
 #include "result.h"
 
+#include <QColor>
 #include <string>
 #include <vector>
 
 class QPainter;
 class QSize;
 
-// The experience curve of a level table as a chart: axes with ticks and
-// labels, the curve, a title naming the file. Drawn with QPainter, so it needs
+// The experience curves of one or more level tables as a chart: axes with
+// ticks and labels, a curve per table, a legend naming them, a title naming
+// the files. Drawn with QPainter, so it needs
 // a QGuiApplication (the offscreen platform is enough).
 namespace lxe::cli {
 
@@ -37,12 +39,33 @@ struct CurvePoint {
     double experience = 0.0;
 };
 
-struct Curve {
-    std::string title;              // names the file
+// One table on the chart.
+struct Series {
+    std::string label;              // its name in the legend
     std::vector<CurvePoint> points; // levels 1 to LevelMax - 1
-    int levelMax = 1;               // the final level, marked on the level axis
-    bool logarithmic = false;
+    int levelMax = 1;               // its final level, marked on the level axis
 };
+
+struct Curve {
+    std::string title; // names the files
+    std::vector<Series> series;
+    bool logarithmic = false;
+    // With more than one series the legend is always drawn; with one only
+    // when asked for (a label of its own).
+    bool legend = false;
+};
+
+// How a series is drawn, so that each reads apart from the others in colour
+// and in grey alike: its colour (the first blue, the second orange, the third
+// near-black: far apart in lightness), its line's dash pattern and its marker.
+enum class Marker { Circle, Square, Triangle, Diamond };
+struct SeriesStyle {
+    QColor colour;
+    Qt::PenStyle line = Qt::SolidLine;
+    Marker marker = Marker::Circle;
+};
+// The style of series `index` (0 for the first); styles repeat after six.
+SeriesStyle seriesStyle(std::size_t index);
 
 // Draws the whole chart into a paint device of `size` pixels.
 void drawCurve(QPainter& painter, const QSize& size, const Curve& curve);

@@ -293,22 +293,35 @@ undone by another. A version that does not load is refused, naming why.
          runRestore,
          true},
         {"plot",
-         "plot FILE -o OUT.png|OUT.svg [--log] [--size WxH]",
-         "draw the experience curve as a PNG or SVG picture",
-         R"(Draws the experience of levels 1 to LevelMax - 1 as a chart: the level and
-experience axes with ticks and labels, the curve, a dashed line at the final
-level and a title naming FILE. The ending of OUT chooses PNG or SVG. Needs
-no display: it draws on Qt's offscreen platform unless QT_QPA_PLATFORM names
+         "plot FILE... -o OUT.png|OUT.svg [--label NAME]... [--log] [--size WxH]",
+         "draw the experience curves as a PNG or SVG picture",
+         R"(Draws the experience of levels 1 to LevelMax - 1 of each FILE as a chart:
+the level and experience axes with ticks and labels, a curve per FILE, a
+dashed line at each final level and a title naming the files. Several
+files share one picture, for example a file and its backup for "before and
+after" ("expdat plot Exp.dat.sav Exp.dat -o change.png"), each curve in
+its own colour, dash pattern and marker (blue solid, orange dashed,
+near-black dotted, ...: they read apart in grey too), with a legend naming
+them in a corner of the chart that no curve crosses (or above the chart
+when every corner is taken). FILE@N and FILE@-K name versions of FILE's
+history, as for "diff". The ending of OUT chooses PNG or SVG. Needs no
+display: it draws on Qt's offscreen platform unless QT_QPA_PLATFORM names
 another. Axis labels shorten large numbers: k = 1000, M = 10^6, G = 10^9.
 
 Options:
   -o, --output OUT   the picture to write, ending in .png or .svg
+  --label NAME       the legend's name for a FILE instead of its path; give
+                     it once per FILE, in the same order (with one FILE it
+                     adds a legend)
   --log              logarithmic experience axis; levels at or below 0 are
                      left out and counted in the subtitle
   --size WxH         size in pixels, default 800x500, from 200x150 to
                      8000x8000
 )",
-         {{"--output", "-o", true}, {"--log", "", false}, {"--size", "", true}},
+         {{"--output", "-o", true},
+          {"--label", "", true, true},
+          {"--log", "", false},
+          {"--size", "", true}},
          runPlot},
     };
     return table;

@@ -82,8 +82,8 @@ std::optional<QSize> plotSizeOf(std::string_view text) {
 } // namespace
 
 int drawPlot(const CommandLine& line, const Io& io) {
-    if (line.operands.size() != 1) {
-        return io.usageError("expects exactly one FILE");
+    if (line.operands.empty()) {
+        return io.usageError("expects at least one FILE");
     }
     const auto target = line.value("--output");
     if (!target) {
@@ -103,22 +103,37 @@ int drawPlot(const CommandLine& line, const Io& io) {
         }
         size = *parsed;
     }
-    const std::string& file = line.operands.front();
-    if (sameFile(file, *target)) {
-        return io.usageError("the picture " + quoted(*target) + " would replace " + file);
+    const std::vector<std::string> labels = line.valuesOf("--label");
+    if (!labels.empty() && labels.size() != line.operands.size()) {
+        return io.usageError(
+            "--label names each FILE in turn: " + std::to_string(line.operands.size()) +
+            " FILE(s), " + std::to_string(labels.size()) + " label(s)");
     }
-    const auto loaded = expdat::loadFile(file, kDecimalSeparator);
-    if (!loaded) {
-        return io.fail(loaded.error().message);
+    for (const std::string& file : line.operands) {
+        if (sameFile(file, *target)) {
+            return io.usageError("the picture " + quoted(*target) + " would replace " + file);
+        }
     }
 
     Curve curve;
-    curve.title = "Experience per level: " + file;
-    curve.levelMax = loaded.value().levelMax;
+    curve.title = "Experience per level: ";
     curve.logarithmic = line.has("--log");
-    for (const ShownLevel& level : shownLevels(loaded.value())) {
-        if (level.experience) {
-            curve.points.push_back({level.record, *level.experience});
+    curve.legend = !labels.empty();
+    for (std::size_t i = 0; i < line.operands.size(); ++i) {
+        const std::string& file = line.operands[i];
+        // FILE@N and FILE@-K name versions of FILE's history, as for diff.
+        const auto loaded = expdat::loadFile(versionPathOf(file).value_or(file), kDecimalSeparator);
+        if (!loaded) {
+            return io.fail(loaded.error().message);
+        }
+        curve.title += (i == 0 ? "" : i + 1 == line.operands.size() ? " and " : ", ") + file;
+        Series& series = curve.series.emplace_back();
+        series.label = labels.empty() ? file : labels[i];
+        series.levelMax = loaded.value().levelMax;
+        for (const ShownLevel& level : shownLevels(loaded.value())) {
+            if (level.experience) {
+                series.points.push_back({level.record, *level.experience});
+            }
         }
     }
 
@@ -129,8 +144,22 @@ int drawPlot(const CommandLine& line, const Io& io) {
     if (auto written = writeCurve(curve, size, *target); !written) {
         return io.fail(written.error().message);
     }
-    io.out << file << ": curve of " << curve.points.size() << " levels drawn to " << *target << " ("
-           << size.width() << "x" << size.height() << ")\n";
+    const std::string dimensions =
+        " (" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ")";
+    if (curve.series.size() == 1) {
+        io.out << line.operands.front() << ": curve of " << curve.series.front().points.size()
+               << " levels drawn to " << *target << dimensions << '\n';
+        return kExitOk;
+    }
+    std::string counts;
+    for (std::size_t i = 0; i < curve.series.size(); ++i) {
+        counts += (i == 0                         ? ""
+                   : i + 1 == curve.series.size() ? " and "
+                                                  : ", ") +
+                  std::to_string(curve.series[i].points.size());
+    }
+    io.out << curve.title.substr(curve.title.find(": ") + 2) << ": " << curve.series.size()
+           << " curves of " << counts << " levels drawn to " << *target << dimensions << '\n';
     return kExitOk;
 }
 

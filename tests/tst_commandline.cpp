@@ -18,8 +18,10 @@ private slots:
 
 namespace {
 
-const std::vector<OptionRule> kRules{
-    {"--index", "", true}, {"--quiet", "-q", false}, {"--output", "-o", true}};
+const std::vector<OptionRule> kRules{{"--index", "", true},
+                                     {"--quiet", "-q", false},
+                                     {"--output", "-o", true},
+                                     {"--label", "", true, true}};
 
 std::vector<std::string> words(const QString& line) {
     std::vector<std::string> out;
@@ -45,6 +47,13 @@ QString summary(const lxe::Result<CommandLine>& parsed) {
     QStringList values;
     for (const auto& [name, value] : parsed.value().values) {
         values << QString::fromStdString(name + "=" + value);
+    }
+    for (const auto& [name, list] : parsed.value().lists) {
+        QStringList given;
+        for (const std::string& value : list) {
+            given << QString::fromStdString(value);
+        }
+        values << QString::fromStdString(name) + "=" + given.join(QLatin1Char(';'));
     }
     return operands.join(QLatin1Char(' ')) + QLatin1Char('|') + flags.join(QLatin1Char(' ')) +
            QLatin1Char('|') + values.join(QLatin1Char(',')) +
@@ -82,6 +91,10 @@ void TestCommandLine::parse_data() {
                                    << "error: option --index needs a value";
     QTest::newRow("option twice") << "--index 2 --index 3"
                                   << "error: option --index is given twice";
+    QTest::newRow("an option that repeats") << "--label a F --label=b --label a"
+                                            << "F||--label=a;b;a";
+    QTest::newRow("an option that repeats needs a value") << "F --label"
+                                                          << "error: option --label needs a value";
 }
 
 void TestCommandLine::parse() {

@@ -122,12 +122,12 @@ void TestExpDatCli::helpAndVersion_data() {
                                                  "scale --index N",   "set FILE LEVEL=XP",
                                                  "levelmax FILE N",   "export FILE --csv",
                                                  "import FILE --csv", "diff",
-                                                 "plot FILE -o",      "\".\" as the decimal",
+                                                 "plot FILE... -o",   "\".\" as the decimal",
                                                  "Exit status",       "2  usage error"};
     QTest::newRow("help COMMAND") << QStringList{"help", "diff"}
                                   << QStringList{"Usage: expdat diff", "1 when different"};
-    const QStringList commands{"show",   "check",  "scale", "set", "levelmax",
-                               "export", "import", "diff",  "plot"};
+    const QStringList commands{"show",   "check",  "scale", "set",  "levelmax",
+                               "export", "import", "diff",  "plot", "curve"};
     for (const QString& command : commands) {
         QTest::addRow("%s --help", qPrintable(command))
             << QStringList{command, "--help"}

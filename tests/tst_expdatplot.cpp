@@ -1,3 +1,4 @@
+#include "chartlegend.h"
 #include "clirun.h"
 #include "curvechart.h"
 #include "expdatcli.h"
@@ -40,9 +41,29 @@ QList<double> toQt(const std::vector<double>& values) {
     return QList<double>(values.begin(), values.end());
 }
 
+bool isColour(QRgb pixel, const QColor& colour) {
+    return std::abs(qRed(pixel) - colour.red()) <= 6 &&
+           std::abs(qGreen(pixel) - colour.green()) <= 6 &&
+           std::abs(qBlue(pixel) - colour.blue()) <= 6;
+}
+
 bool isCurveColour(QRgb pixel) {
-    return std::abs(qRed(pixel) - 31) <= 6 && std::abs(qGreen(pixel) - 111) <= 6 &&
-           std::abs(qBlue(pixel) - 178) <= 6;
+    return isColour(pixel, QColor(31, 111, 178));
+}
+
+// Mean row of the pixels of `colour` in columns [from, to); -1 for none.
+double meanRowOf(const QImage& image, const QColor& colour, int from, int to) {
+    double sum = 0;
+    int count = 0;
+    for (int x = from; x < to; ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (isColour(image.pixel(x, y), colour)) {
+                sum += y;
+                ++count;
+            }
+        }
+    }
+    return count > 0 ? sum / count : -1.0;
 }
 
 // Mean row of the curve's pixels in columns [from, to).
@@ -83,6 +104,14 @@ private slots:
     void refusals_data();
     void refusals();
     void theProgramDrawsWithoutADisplay();
+
+    void twoTablesDrawBoth_data();
+    void twoTablesDrawBoth();
+    void legendOfSeveralTables_data();
+    void legendOfSeveralTables();
+    void legendCorner_data();
+    void legendCorner();
+    void stylesReadApartInGrey();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -282,6 +311,19 @@ void TestExpDatPlot::refusals_data() {
         << "the picture \"{dir}/./table.png\" would replace {dir}/table.png";
     QTest::newRow("file missing") << QStringList{"plot", "{dir}/None.dat", "-o", "{dir}/c.png"}
                                   << kExitFailed << "expdat plot: cannot read {dir}/None.dat";
+    QTest::newRow("a label for each file")
+        << QStringList{"plot",        "{dir}/Exp.dat", "{dir}/Exp.dat", "-o",
+                       "{dir}/c.png", "--label",       "before"}
+        << kExitUsage << "--label names each FILE in turn: 2 FILE(s), 1 label(s)";
+    QTest::newRow("picture over the second file")
+        << QStringList{"plot", "{dir}/Exp.dat", "{dir}/table.png", "-o", "{dir}/table.png"}
+        << kExitUsage << "the picture \"{dir}/table.png\" would replace {dir}/table.png";
+    QTest::newRow("second file missing")
+        << QStringList{"plot", "{dir}/Exp.dat", "{dir}/None.dat", "-o", "{dir}/c.png"}
+        << kExitFailed << "expdat plot: cannot read {dir}/None.dat";
+    QTest::newRow("no such version")
+        << QStringList{"plot", "{dir}/Exp.dat@-1", "{dir}/Exp.dat", "-o", "{dir}/c.png"}
+        << kExitFailed << "{dir}/Exp.dat@-1";
     QTest::newRow("folder missing")
         << QStringList{"plot", "{dir}/Exp.dat", "-o", "{dir}/no/such/c.png"} << kExitFailed
         << "expdat plot: cannot write {dir}/no/such/c.png";
@@ -326,6 +368,157 @@ void TestExpDatPlot::theProgramDrawsWithoutADisplay() {
     QImage image;
     QVERIFY(image.load(path("curve.png"), "PNG"));
     QCOMPARE(image.size(), QSize(400, 300));
+}
+
+// --- several tables ----------------------------------------------------------
+
+namespace {
+
+// Levels 1 to `levels` with experience base * growth^level, rounded down.
+QByteArray growingFile(int levels, double base, double growth) {
+    std::vector<std::string> experience;
+    double value = base;
+    for (int level = 1; level <= levels; ++level) {
+        value *= growth;
+        experience.push_back(std::to_string(static_cast<long long>(value)));
+    }
+    return fileWithExperience(experience);
+}
+
+} // namespace
+
+void TestExpDatPlot::twoTablesDrawBoth_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("linear") << QStringList{};
+    QTest::newRow("log scale") << QStringList{"--log"};
+    QTest::newRow("labels") << QStringList{"--label", "before", "--label", "after"};
+    QTest::newRow("many levels, no markers") << QStringList{"--size", "1200x700"};
+}
+
+// Each table's curve in its own colour, where its values lie: the higher
+// table's pixels above the lower one's.
+void TestExpDatPlot::twoTablesDrawBoth() {
+    QFETCH(QStringList, options);
+    writeAll(path("high.dat"), growingFile(140, 1000, 1.04));
+    writeAll(path("low.dat"), growingFile(140, 200, 1.04));
+    const CliRun result = runCli(
+        QStringList{"plot", path("high.dat"), path("low.dat"), "-o", path("both.png")} + options);
+    QCOMPARE(result.code, kExitOk);
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    QCOMPARE(result.out, path("high.dat") + " and " + path("low.dat") +
+                             ": 2 curves of 140 and 140 levels drawn to " + path("both.png") +
+                             (options.contains("1200x700") ? " (1200x700)\n" : " (800x500)\n"));
+
+    QImage image;
+    QVERIFY(image.load(path("both.png"), "PNG"));
+    const int w = image.width();
+    const QColor first = seriesStyle(0).colour;
+    const QColor second = seriesStyle(1).colour;
+    QCOMPARE(first, QColor(31, 111, 178)); // the colour of a single table, as before
+    QVERIFY(first != second);
+    // Columns in the right half, away from the legend in the top left corner.
+    const double high = meanRowOf(image, first, w * 3 / 5, w * 4 / 5);
+    const double low = meanRowOf(image, second, w * 3 / 5, w * 4 / 5);
+    QVERIFY2(high > 0, "no pixel of the first table's colour");
+    QVERIFY2(low > 0, "no pixel of the second table's colour");
+    QVERIFY2(high < low, qPrintable(QString("rows: first %1, second %2").arg(high).arg(low)));
+}
+
+void TestExpDatPlot::legendOfSeveralTables_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("file names") << QStringList{}
+                                << QStringList{"Experience per level: {dir}/Exp.dat@-1 and "
+                                               "{dir}/Exp.dat",
+                                               "LevelMax 4, 6", "levels 1 to 5",
+                                               ">{dir}/Exp.dat@-1<", ">{dir}/Exp.dat<"};
+    QTest::newRow("labels") << QStringList{"--label", "old table", "--label=new table"}
+                            << QStringList{">old table<", ">new table<"};
+}
+
+// The legend names each table (a history version as it was named), the
+// subtitle every LevelMax.
+void TestExpDatPlot::legendOfSeveralTables() {
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, texts);
+    writeAll(path("Exp.dat"), fileWithExperience({"100", "200", "300"}));
+    QCOMPARE(runCli({"levelmax", path("Exp.dat"), "6"}).code, kExitOk); // keeps version 1
+    const CliRun result = runCli(
+        QStringList{"plot", path("Exp.dat") + "@-1", path("Exp.dat"), "-o", path("both.svg")} +
+        options);
+    QCOMPARE(result.code, kExitOk);
+    QFile svgFile(path("both.svg"));
+    QVERIFY(svgFile.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(svgFile.readAll());
+    for (QString text : texts) {
+        text.replace("{dir}", dir_->path());
+        QVERIFY2(svg.contains(text), qPrintable(text + " missing"));
+    }
+}
+
+void TestExpDatPlot::legendCorner_data() {
+    QTest::addColumn<QPolygonF>("line");
+    QTest::addColumn<QRectF>("obstacle"); // empty: none
+    QTest::addColumn<QSizeF>("legend");
+    QTest::addColumn<QString>("corner"); // "" for none
+    // The plot spans (0,0) to (100,100); y grows downwards as on a picture.
+    const QPolygonF rising({{0, 100}, {50, 70}, {100, 0}});
+    const QPolygonF falling({{0, 0}, {60, 60}, {100, 95}});
+    QTest::newRow("rising: top left") << rising << QRectF() << QSizeF(30, 20) << "top left";
+    QTest::newRow("falling: top right") << falling << QRectF() << QSizeF(30, 20) << "top right";
+    QTest::newRow("an obstacle in the top left")
+        << rising << QRectF(5, 5, 10, 10) << QSizeF(30, 20) << "bottom right";
+    QTest::newRow("a label in the top right")
+        << falling << QRectF(80, 2, 15, 8) << QSizeF(30, 20) << "bottom left";
+    QTest::newRow("a line through the box, no point in it")
+        << QPolygonF({{0, 10}, {100, 10}, {100, 90}, {0, 90}}) << QRectF() << QSizeF(30, 20) << "";
+    QTest::newRow("too large for the plot") << rising << QRectF() << QSizeF(120, 20) << "";
+    QTest::newRow("a single point in the box")
+        << QPolygonF({{10, 10}}) << QRectF() << QSizeF(30, 20) << "bottom right";
+}
+
+void TestExpDatPlot::legendCorner() {
+    QFETCH(QPolygonF, line);
+    QFETCH(QRectF, obstacle);
+    QFETCH(QSizeF, legend);
+    QFETCH(QString, corner);
+    const QRectF plot(0, 0, 100, 100);
+    const std::vector<QPolygonF> lines{line};
+    const std::vector<QRectF> obstacles =
+        obstacle.isEmpty() ? std::vector<QRectF>{} : std::vector<QRectF>{obstacle};
+    const auto box = freeCorner(plot, legend, 2.0, 1.0, lines, obstacles);
+    if (corner.isEmpty()) {
+        QVERIFY(!box.has_value());
+        return;
+    }
+    QVERIFY(box.has_value());
+    QCOMPARE(box->size(), legend);
+    const QString found =
+        QString(box->top() < 50 ? "top" : "bottom") + (box->left() < 50 ? " left" : " right");
+    QCOMPARE(found, corner);
+    QVERIFY(plot.contains(*box));
+}
+
+// Neighbouring styles differ in colour and in dash pattern, and the first
+// three in lightness too, so that a grey print keeps them apart.
+void TestExpDatPlot::stylesReadApartInGrey() {
+    const auto grey = [](const QColor& colour) {
+        return 0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue();
+    };
+    for (std::size_t i = 0; i < 6; ++i) {
+        const SeriesStyle style = seriesStyle(i);
+        const SeriesStyle next = seriesStyle((i + 1) % 6);
+        QVERIFY(style.colour != next.colour);
+        QVERIFY(style.line != next.line);
+        QVERIFY(style.marker != next.marker);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t k = i + 1; k < 3; ++k) {
+            QVERIFY2(std::abs(grey(seriesStyle(i).colour) - grey(seriesStyle(k).colour)) >= 40,
+                     qPrintable(QString("styles %1 and %2").arg(i).arg(k)));
+        }
+    }
+    QCOMPARE(seriesStyle(6).colour, seriesStyle(0).colour);
 }
 
 QTEST_MAIN(TestExpDatPlot)
