@@ -69,6 +69,8 @@ std::string_view codeName(ErrorCode code) {
         return "cannotReplace";
     case ErrorCode::CannotKeepVersion:
         return "cannotKeepVersion";
+    case ErrorCode::DriveNotMapped:
+        return "driveNotMapped";
     }
     return "other";
 }
