@@ -2,10 +2,10 @@
 
 #include "curveshape.h"
 #include "messagetext.h"
+#include "muparserlibrary.h"
 #include "numbertext.h"
 
 #include <cmath>
-#include <muParser.h>
 
 namespace lxe::cli {
 
@@ -20,26 +20,53 @@ struct FormulaNames {
     double old = 0.0;
 };
 
-// A parser of `formula` over the variables of `names`, which must outlive it.
-void prepare(mu::Parser& parser, FormulaNames& names, std::string_view formula) {
-    parser.DefineVar(std::string(kLevelName), &names.level);
-    parser.DefineVar(std::string(kLevelMaxName), &names.levelMax);
-    parser.DefineVar(std::string(kOldName), &names.old);
-    parser.SetExpr(std::string(formula));
-}
-
-Error formulaError(std::string_view formula, const mu::ParserError& failure) {
-    std::string reason = failure.GetMsg();
-    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) {
-        reason.pop_back();
+// A parser of `formula` over the variables of `names`, which must outlive it:
+// `names` first, so that its variables are there as long as the parser is.
+class FormulaParser {
+public:
+    FormulaParser(std::shared_ptr<const MuParserLibrary> library, std::string_view formula)
+        : formula_(formula)
+        , parser_(std::move(library)) {
+        const MuParserApi& api = parser_.api();
+        api.defineVariable(parser_.handle(), std::string(kLevelName).c_str(), &names.level);
+        api.defineVariable(parser_.handle(), std::string(kLevelMaxName).c_str(), &names.levelMax);
+        api.defineVariable(parser_.handle(), std::string(kOldName).c_str(), &names.old);
+        api.setExpression(parser_.handle(), formula_.c_str());
     }
-    Error error("the formula " + quoted(formula) + " does not parse: " + reason + " (it may use " +
-                std::string(kLevelName) + ", " + std::string(kLevelMaxName) + ", " +
-                std::string(kOldName) + ", numbers, + - * / ^, and muParser's functions such as " +
-                "min, max, exp, ln, sqrt, rint)");
-    error.value = std::string(formula);
-    return error;
-}
+
+    FormulaNames names;
+
+    // The formula's values for the names as they stand, or muParser's reason
+    // why it has none.
+    Result<std::vector<double>> evaluate() {
+        const MuParserApi& api = parser_.api();
+        int count = 0;
+        const double* values = api.evaluate(parser_.handle(), &count);
+        if (api.failed(parser_.handle()) || values == nullptr) {
+            std::string reason = api.errorMessage(parser_.handle());
+            api.resetError(parser_.handle());
+            while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) {
+                reason.pop_back();
+            }
+            return formulaError(formula_, reason);
+        }
+        return std::vector<double>(values, values + count);
+    }
+
+private:
+    static Error formulaError(std::string_view formula, const std::string& reason) {
+        Error error("the formula " + quoted(formula) + " does not parse: " + reason +
+                    " (it may use " + std::string(kLevelName) + ", " + std::string(kLevelMaxName) +
+                    ", " + std::string(kOldName) +
+                    ", numbers, + - * / ^, and muParser's functions such as min, max, exp, ln, "
+                    "sqrt, rint)");
+        error.value = std::string(formula);
+        return error;
+    }
+
+    std::string formula_;
+    MuParser parser_;
+};
 
 // Why a value cannot be a level's experience, or nullopt when it can.
 std::optional<std::string> unfitValue(double value) {
@@ -61,20 +88,21 @@ Result<void> checkFormula(std::string_view formula) {
     if (formula.find_first_not_of(" \t") == std::string_view::npos) {
         return Error("the formula is empty");
     }
-    FormulaNames names;
-    try {
-        mu::Parser parser;
-        prepare(parser, names, formula);
-        parser.Eval();
-        if (parser.GetNumResults() != 1) {
-            Error error("the formula " + quoted(formula) + " gives " +
-                        std::to_string(parser.GetNumResults()) +
-                        " values separated by \",\"; it must give one");
-            error.value = std::string(formula);
-            return error;
-        }
-    } catch (const mu::ParserError& failure) {
-        return formulaError(formula, failure);
+    const auto library = MuParserLibrary::shared();
+    if (!library) {
+        return library.error();
+    }
+    FormulaParser parser(library.value(), formula);
+    const auto values = parser.evaluate();
+    if (!values) {
+        return values.error();
+    }
+    if (values.value().size() != 1) {
+        Error error("the formula " + quoted(formula) + " gives " +
+                    std::to_string(values.value().size()) +
+                    " values separated by \",\"; it must give one");
+        error.value = std::string(formula);
+        return error;
     }
     return {};
 }
@@ -87,28 +115,26 @@ Result<LevelValues> formulaValues(const expdat::LoadedTable& table, std::string_
     if (auto fits = checkSpanFits(span, table.levelMax); !fits) {
         return fits.error();
     }
-    FormulaNames names;
-    names.levelMax = table.levelMax;
+    FormulaParser parser(MuParserLibrary::shared().value(), formula);
+    parser.names.levelMax = table.levelMax;
     LevelValues values;
-    try {
-        mu::Parser parser;
-        prepare(parser, names, formula);
-        for (int level = span.first; level <= span.last; ++level) {
-            names.level = level;
-            names.old = shownExperience(table, level);
-            const double value = parser.Eval();
-            if (const auto unfit = unfitValue(value)) {
-                Error error("level " + std::to_string(level) + ": the formula " + quoted(formula) +
-                            " gives " + formatNumber(value, kSeparator) + ", " + *unfit +
-                            "; a level's experience is a finite number, 0 or more");
-                error.record = level;
-                error.value = formatNumber(value, kSeparator);
-                return error;
-            }
-            values.push_back({level, value});
+    for (int level = span.first; level <= span.last; ++level) {
+        parser.names.level = level;
+        parser.names.old = shownExperience(table, level);
+        const auto results = parser.evaluate();
+        if (!results) {
+            return results.error();
         }
-    } catch (const mu::ParserError& failure) {
-        return formulaError(formula, failure);
+        const double value = results.value().front();
+        if (const auto unfit = unfitValue(value)) {
+            Error error("level " + std::to_string(level) + ": the formula " + quoted(formula) +
+                        " gives " + formatNumber(value, kSeparator) + ", " + *unfit +
+                        "; a level's experience is a finite number, 0 or more");
+            error.record = level;
+            error.value = formatNumber(value, kSeparator);
+            return error;
+        }
+        values.push_back({level, value});
     }
     return values;
 }

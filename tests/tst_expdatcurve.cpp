@@ -6,6 +6,7 @@
 #include "expdatcli.h"
 #include "expdatfile.h"
 #include "levelrows.h"
+#include "muparserlibrary.h"
 #include "numbertext.h"
 #include "testbytes.h"
 #include "testfiles.h"
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -111,6 +113,10 @@ private slots:
     void reportsAndSavesAsSet();
     void jsonAndDryRun();
     void formulaErrorsNameTheLevel();
+    void muParserThatCannotBeUsed_data();
+    void muParserThatCannotBeUsed();
+    void muParserLoadedOnlyForFormulas_data();
+    void muParserLoadedOnlyForFormulas();
 
     void strictCheck_data();
     void strictCheck();
@@ -363,6 +369,57 @@ void TestExpdatCurve::formulaErrorsNameTheLevel() {
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error().record, 2);
     QCOMPARE(QString::fromStdString(refused.error().value), QStringLiteral("NaN"));
+}
+
+void TestExpdatCurve::muParserThatCannotBeUsed_data() {
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "libmuparser-of-no-one.so.9"
+                             << "libmuparser-of-no-one.so.9: ";
+    QTest::newRow("another library") << "libc.so.6"
+                                     << "lacks a function: ";
+}
+
+// A library that cannot serve is refused, naming it and the package to install.
+void TestExpdatCurve::muParserThatCannotBeUsed() {
+    QFETCH(QString, library);
+    QFETCH(QString, reason);
+    const auto opened = cli::MuParserLibrary::open(library.toStdString());
+    QVERIFY(!opened.ok());
+    const QString message = QString::fromStdString(opened.error().message);
+    QVERIFY2(message.startsWith("formulas need muParser, and " + library + " cannot be loaded ("),
+             qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(message.endsWith("); install the package libmuparser2v5"), qPrintable(message));
+}
+
+void TestExpdatCurve::muParserLoadedOnlyForFormulas_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("show") << QStringList{"show", "{f}"} << false;
+    QTest::newRow("check --strict") << QStringList{"check", "--strict", "{f}"} << false;
+    QTest::newRow("set") << QStringList{"set", "{f}", "2=250", "-n"} << false;
+    QTest::newRow("curve --smooth") << QStringList{"curve", "{f}", "--smooth", "2", "-n"} << false;
+    QTest::newRow("curve --formula")
+        << QStringList{"curve", "{f}", "--formula", "old*2", "-n"} << true;
+}
+
+// The program loads muParser for a formula and for nothing else, so that
+// every other command starts without it (the dynamic loader tells, on glibc).
+void TestExpdatCurve::muParserLoadedOnlyForFormulas() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, loaded);
+    writeAll(path("Exp.dat"), tableFile(QStringLiteral("100 200 300")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_DEBUG", "libs");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(EXPDAT_PROGRAM, expanded(args));
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), cli::kExitOk);
+    const QString loader = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(loader.contains("find library=libstdc++"), "LD_DEBUG=libs told nothing");
+    QCOMPARE(loader.contains("libmuparser"), loaded);
 }
 
 // --- check --strict ----------------------------------------------------------
