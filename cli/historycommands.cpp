@@ -66,9 +66,9 @@ std::optional<std::string> versionPathOf(const std::string& operand) {
         return std::nullopt;
     }
     const std::string file = operand.substr(0, at);
-    const std::string spec = operand.substr(at + 1);
-    const bool fromNewest = spec.starts_with('-');
-    const auto number = wholeNumberIn(fromNewest ? spec.substr(1) : spec, 1, 1'000'000'000);
+    const std::string which = operand.substr(at + 1);
+    const bool fromNewest = which.starts_with('-');
+    const auto number = wholeNumberIn(fromNewest ? which.substr(1) : which, 1, 1'000'000'000);
     const auto versions = historyOf(file);
     if (!number || !versions) {
         return std::nullopt;
