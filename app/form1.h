@@ -6,6 +6,7 @@
 #include "leveltable.h"
 #include "messages.h"
 
+#include <QPoint>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -95,6 +96,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where Reload shows the level editor panel: under the menu-bar labels.
+    static constexpr QPoint kPanelPosition{0, 17};
+
     void createControls();
     void createMenus();
     void applyLanguage(const LanguageTexts& texts);
