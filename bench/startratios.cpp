@@ -17,7 +17,9 @@
 //   lxe_start_ratios --editor PATH --probe PATH --expdat PATH --reader PATH
 //                    [--pairs N] [--expdat-pairs N]
 #include "benchdata.h"
+#include "childprocess.h"
 #include "expdatlayout.h"
+#include "windowwatcher.h"
 
 #include <algorithm>
 #include <array>
@@ -49,12 +51,16 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using lxe::bench::Child;
+using lxe::bench::ChildEnvironment;
+using lxe::bench::Clock;
+using lxe::bench::kWindowHeight;
+using lxe::bench::kWindowWidth;
+using lxe::bench::milliseconds;
+using lxe::bench::WindowTimes;
+using lxe::bench::WindowWatcher;
 
-constexpr int kWindowWidth = 470;
-constexpr int kWindowHeight = 352;
 constexpr int kWarmUpRounds = 3;
-constexpr auto kMapTimeout = std::chrono::seconds(20);
 
 struct Options {
     std::string editor;
@@ -120,260 +126,6 @@ void writeFile(const fs::path& path, std::string_view bytes) {
         throw std::runtime_error("cannot write " + path.string());
     }
 }
-
-// The environment of every program started here: this one's, on the X
-// server's platform (never offscreen), config.cfg looked for in configHome.
-class ChildEnvironment {
-public:
-    explicit ChildEnvironment(const fs::path& configHome) {
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string_view text = *entry;
-            if (!text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("XDG_CONFIG_HOME=")) {
-                texts_.emplace_back(text);
-            }
-        }
-        texts_.push_back("XDG_CONFIG_HOME=" + configHome.string());
-        for (std::string& text : texts_) {
-            pointers_.push_back(text.data());
-        }
-        pointers_.push_back(nullptr);
-    }
-    char* const* get() const { return pointers_.data(); }
-    ChildEnvironment withExtra(const std::string& extra) const {
-        ChildEnvironment copy = *this;
-        copy.texts_.push_back(extra);
-        copy.pointers_.clear();
-        for (std::string& text : copy.texts_) {
-            copy.pointers_.push_back(text.data());
-        }
-        copy.pointers_.push_back(nullptr);
-        return copy;
-    }
-
-private:
-    std::vector<std::string> texts_;
-    std::vector<char*> pointers_;
-};
-
-// A started program; killed and reaped when it goes out of scope, unless
-// waited for. Its standard output goes to a pipe when captured, else to
-// /dev/null; standard error always to /dev/null.
-class Child {
-public:
-    Child(const std::vector<std::string>& arguments, const ChildEnvironment& environment,
-          bool captureOutput) {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        std::array<int, 2> pipeEnds{-1, -1};
-        if (captureOutput && ::pipe2(pipeEnds.data(), O_CLOEXEC) == 0) {
-            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        }
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        started_ = Clock::now();
-        const int failed =
-            ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environment.get());
-        posix_spawn_file_actions_destroy(&actions);
-        if (pipeEnds[1] >= 0) {
-            ::close(pipeEnds[1]);
-        }
-        output_ = pipeEnds[0];
-        if (failed != 0) {
-            pid_ = -1;
-            throw std::runtime_error("cannot start " + arguments.front() + ": " +
-                                     std::strerror(failed));
-        }
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0) {
-            ::close(output_);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    Clock::time_point started() const { return started_; }
-
-    // Everything it writes to standard output, until it closes it.
-    std::string output() {
-        std::string text;
-        std::array<char, 4096> buffer{};
-        for (ssize_t got;
-             output_ >= 0 && (got = ::read(output_, buffer.data(), buffer.size())) != 0;) {
-            if (got < 0 && errno != EINTR) {
-                break;
-            }
-            text.append(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-        }
-        return text;
-    }
-
-    // Its exit status once it has ended, or nullopt while it runs (or when
-    // block, after it ended).
-    std::optional<int> exitStatus(bool block) {
-        int status = 0;
-        rusage usage{};
-        const pid_t ended = ::wait4(pid_, &status, block ? 0 : WNOHANG, &usage);
-        if (ended != pid_) {
-            return std::nullopt;
-        }
-        pid_ = -1;
-        const auto ms = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
-        cpuMilliseconds_ = ms(usage.ru_utime) + ms(usage.ru_stime);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    // Ends it now (if it still runs); the processor time it used, user and system.
-    double stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            exitStatus(true);
-        }
-        return cpuMilliseconds_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-    double cpuMilliseconds_ = 0.0;
-    Clock::time_point started_;
-};
-
-double milliseconds(Clock::duration span) {
-    return std::chrono::duration<double, std::milli>(span).count();
-}
-
-// When a started program's window reached the screen, milliseconds from exec.
-struct WindowTimes {
-    double mapped = 0.0;  // its first top-level window mapped
-    double painted = 0.0; // the first drawing into that window (its first frame)
-};
-
-// The X server the windows are shown on, watching its root window for new
-// top-level windows and each new window for drawing into it (DAMAGE).
-class WindowWatcher {
-public:
-    WindowWatcher()
-        : connection_(xcb_connect(nullptr, nullptr), &xcb_disconnect) {
-        if (xcb_connection_has_error(connection_.get())) {
-            throw std::runtime_error("cannot connect to the X server named by DISPLAY");
-        }
-        const xcb_setup_t* setup = xcb_get_setup(connection_.get());
-        root_ = xcb_setup_roots_iterator(setup).data->root;
-        vendor_.assign(xcb_setup_vendor(setup),
-                       static_cast<std::size_t>(xcb_setup_vendor_length(setup)));
-        vendor_ += " " + std::to_string(setup->release_number);
-        const xcb_query_extension_reply_t* damage =
-            xcb_get_extension_data(connection_.get(), &xcb_damage_id);
-        if (damage == nullptr || !damage->present) {
-            throw std::runtime_error("the X server has no DAMAGE extension");
-        }
-        damageNotify_ = damage->first_event + XCB_DAMAGE_NOTIFY;
-        free(xcb_damage_query_version_reply(connection_.get(),
-                                            xcb_damage_query_version(connection_.get(),
-                                                                     XCB_DAMAGE_MAJOR_VERSION,
-                                                                     XCB_DAMAGE_MINOR_VERSION),
-                                            nullptr));
-        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection_.get(), root_, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection_.get());
-    }
-
-    const std::string& vendor() const { return vendor_; }
-
-    // When the child's first top-level window, which must be the editor's
-    // size, was mapped and first drawn into; nullopt if the child ended
-    // first, took too long, or mapped a window of another size (a message
-    // box, say).
-    std::optional<WindowTimes> watch(Child& child) {
-        // Events of earlier runs: a round trip first, so that all have arrived.
-        roundTrip();
-        while (auto event = pollEvent()) {
-        }
-        sizes_.clear();
-        std::optional<xcb_window_t> shown;
-        WindowTimes times;
-        const int fd = xcb_get_file_descriptor(connection_.get());
-        for (bool ended = false; !ended && Clock::now() - child.started() < kMapTimeout;) {
-            // A child that ended may have drawn its window just before: a
-            // round trip brings in the events sent until then, looked at once more.
-            ended = child.exitStatus(false).has_value();
-            if (ended) {
-                roundTrip();
-            }
-            while (auto event = pollEvent()) {
-                const double now = milliseconds(Clock::now() - child.started());
-                const int type = event->response_type & 0x7f;
-                if (type == damageNotify_) {
-                    const auto* damage =
-                        reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
-                    if (shown && damage->drawable == *shown) {
-                        times.painted = now;
-                        return times;
-                    }
-                } else if (type == XCB_CREATE_NOTIFY) {
-                    // The size of each new top-level window from its creation and later
-                    // changes (it may be gone by the time it could be asked), and
-                    // any drawing into it from now on.
-                    const auto* create =
-                        reinterpret_cast<const xcb_create_notify_event_t*>(event.get());
-                    sizes_[create->window] = {create->width, create->height};
-                    xcb_damage_create(connection_.get(), xcb_generate_id(connection_.get()),
-                                      create->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-                    xcb_flush(connection_.get());
-                } else if (type == XCB_CONFIGURE_NOTIFY) {
-                    const auto* configure =
-                        reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
-                    sizes_[configure->window] = {configure->width, configure->height};
-                } else if (type == XCB_MAP_NOTIFY && !shown) {
-                    const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
-                    if (map->event != root_ || map->override_redirect) {
-                        continue;
-                    }
-                    const auto size = sizes_.find(map->window);
-                    if (size == sizes_.end() ||
-                        size->second != std::pair<int, int>(kWindowWidth, kWindowHeight)) {
-                        return std::nullopt;
-                    }
-                    shown = map->window;
-                    times.mapped = now;
-                }
-            }
-            if (xcb_connection_has_error(connection_.get())) {
-                return std::nullopt;
-            }
-            pollfd wait{fd, POLLIN, 0};
-            ::poll(&wait, 1, 50);
-        }
-        return std::nullopt;
-    }
-
-private:
-    void roundTrip() {
-        free(xcb_get_input_focus_reply(connection_.get(), xcb_get_input_focus(connection_.get()),
-                                       nullptr));
-    }
-
-    std::unique_ptr<xcb_generic_event_t, decltype(&free)> pollEvent() {
-        return {xcb_poll_for_event(connection_.get()), &free};
-    }
-
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection_;
-    xcb_window_t root_ = 0;
-    int damageNotify_ = -1;
-    std::string vendor_;
-    std::map<xcb_window_t, std::pair<int, int>> sizes_;
-};
 
 // Median and quartiles of a sample.
 struct Spread {
@@ -504,7 +256,8 @@ int run(const Options& options) {
     };
     const auto startOnce = [&](const std::vector<std::string>& arguments) {
         Child child(arguments, environment, false);
-        const auto times = watcher.watch(child);
+        const auto times =
+            watcher.watch(child.started(), [&] { return child.exitStatus(false).has_value(); });
         if (!times) {
             throw std::runtime_error(arguments.front() + " showed no " +
                                      std::to_string(kWindowWidth) + "x" +
