@@ -2,6 +2,7 @@
 // exact whole numbers each shape stores, refusals that leave every file as it
 // was, the report as set gives it, and the warnings of a strict check.
 
+#include "clirun.h"
 #include "curveshape.h"
 #include "expdatcli.h"
 #include "expdatfile.h"
@@ -21,35 +22,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <sstream>
 
 using namespace lxe;
 
 using testfiles::readAll;
 using testfiles::toQt;
 using testfiles::writeAll;
+using Run = clirun::CliRun;
+using clirun::runCli;
 
 namespace {
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList& args) {
-    std::vector<std::string> argv;
-    for (const QString& arg : args) {
-        argv.push_back(arg.toStdString());
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    Run result;
-    result.code = cli::run(argv, out, err);
-    result.out = QString::fromStdString(out.str());
-    result.err = QString::fromStdString(err.str());
-    return result;
-}
 
 // A file as Save writes it: levels 1 to N with the experience texts given
 // ("100 200 300"), LevelCodes 1 to N unless `codes` names them, and the
