@@ -174,22 +174,24 @@ int runApply(const CommandLine& line, const Io& io) {
             return report.finish();
         }
         // As import does: a file that no longer loads may be replaced.
-        const auto loaded = expdat::loadFile(file, kDecimalSeparator);
-        before = loaded ? std::optional(loaded.value()) : std::nullopt;
-        notLoaded = loaded ? std::string() : loaded.error().message;
-        // The table as a load of the imported file gives it, reserve records
-        // filled, so that --levelmax adds levels as after an import.
-        auto adopted = session.adopt(file, imported.value());
-        const auto bytes = adopted ? session.saveBytes() : Result<expdat::Bytes>(adopted.error());
-        const auto reloaded = bytes ? expdat::decodeFile(bytes.value(), kDecimalSeparator)
-                                    : Result<expdat::LoadedTable>(bytes.error());
-        if (reloaded) {
-            adopted = session.adopt(file, reloaded.value());
-        }
-        if (!reloaded || !adopted) {
-            report.failed(file, reloaded ? adopted.error() : reloaded.error(), before);
+        const auto adopted = session.adopt(file, imported.value());
+        if (!adopted) {
+            report.failed(file, adopted.error());
             return report.finish();
         }
+        before = adopted.value().before;
+        notLoaded =
+            adopted.value().whyNotLoaded ? adopted.value().whyNotLoaded->message : std::string();
+        // The table as a load of the imported file gives it, reserve records
+        // filled, so that --levelmax adds levels as after an import.
+        const auto bytes = session.saveBytes();
+        const auto reloaded = bytes ? expdat::decodeFile(bytes.value(), kDecimalSeparator)
+                                    : Result<expdat::LoadedTable>(bytes.error());
+        if (!reloaded) {
+            report.failed(file, reloaded.error(), before);
+            return report.finish();
+        }
+        session.setTable(reloaded.value());
         steps.push_back("levels from " + inputName(*declared.csv));
     } else {
         if (const auto loaded = lockAndLoad(session, file, line); !loaded) {

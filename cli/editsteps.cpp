@@ -214,15 +214,14 @@ TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& t
     if (auto locked = session.lock(file, line.lockWait); !locked) {
         return {std::nullopt, {}, locked.error()};
     }
-    const auto loaded = expdat::loadFile(file, kDecimalSeparator);
-    std::optional<expdat::LoadedTable> before =
-        loaded ? std::optional(loaded.value()) : std::optional<expdat::LoadedTable>();
-    std::string whyNotLoaded = loaded ? std::string() : loaded.error().message;
-    if (auto adopted = session.adopt(file, table); !adopted) {
+    auto adopted = session.adopt(file, table);
+    if (!adopted) {
         return {std::nullopt, {}, adopted.error()};
     }
+    auto& [before, whyNotLoaded] = adopted.value();
     auto saved = saveEdit(session, file, before, line);
-    return {std::move(before), std::move(whyNotLoaded), std::move(saved)};
+    return {std::move(before), whyNotLoaded ? whyNotLoaded->message : std::string(),
+            std::move(saved)};
 }
 
 } // namespace lxe::cli

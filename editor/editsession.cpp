@@ -83,7 +83,8 @@ Result<ListLines> EditSession::reload(const std::string& path) {
     return lines();
 }
 
-Result<void> EditSession::adopt(const std::string& path, const expdat::LoadedTable& table) {
+Result<EditSession::Adopted> EditSession::adopt(const std::string& path,
+                                                const expdat::LoadedTable& table) {
     auto content = readEditedFile(path);
     if (!content) {
         return content.error();
@@ -91,11 +92,22 @@ Result<void> EditSession::adopt(const std::string& path, const expdat::LoadedTab
     file_ = std::move(content.value().file);
     fileBytes_ = std::move(content.value().bytes);
     auto decoded = expdat::decodeFile(fileBytes_, decimalSeparator_);
-    loaded_ = decoded ? std::move(decoded).value() : expdat::LoadedTable{};
+    Adopted adopted;
+    if (decoded) {
+        loaded_ = decoded.value();
+        adopted.before = std::move(decoded).value();
+    } else {
+        loaded_ = expdat::LoadedTable{};
+        adopted.whyNotLoaded = atStage(decoded.error(), ErrorStage::Load, path);
+    }
+    setTable(table);
+    return adopted;
+}
+
+void EditSession::setTable(const expdat::LoadedTable& table) {
     table_ = table.table;
     levelMaxText = std::to_string(table.levelMax);
     multiplierText = "1";
-    return {};
 }
 
 Result<ListLines> EditSession::lines() const {

@@ -66,10 +66,18 @@ public:
     // its LevelMax, sets the index to 1 and gives the list. A file that cannot
     // be loaded changes nothing.
     Result<ListLines> reload(const std::string& path);
-    // Replaces the table with one from elsewhere (a spreadsheet), to be saved
-    // over `path`, whose current bytes are read and kept for the backup; the
-    // file need not load.
-    Result<void> adopt(const std::string& path, const expdat::LoadedTable& table);
+    // What the file held when a table from elsewhere was adopted over it.
+    struct Adopted {
+        std::optional<expdat::LoadedTable> before; // none when it does not load
+        std::optional<Error> whyNotLoaded;
+    };
+    // Replaces the table with one from elsewhere (a spreadsheet, a kept
+    // version), to be saved over `path`, whose current bytes are read once
+    // and kept for the backup; the file need not load.
+    Result<Adopted> adopt(const std::string& path, const expdat::LoadedTable& table);
+    // Replaces the table and its LevelMax, the index back to 1, keeping the
+    // file and the bytes it was loaded from.
+    void setTable(const expdat::LoadedTable& table);
 
     // The list for the table and the boxes' texts, or why it cannot be shown.
     Result<ListLines> lines() const;

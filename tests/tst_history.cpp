@@ -51,7 +51,9 @@ void TestHistory::init() {
     QVERIFY(session.reload(file_).ok());
     session.experienceText = "100";
     QVERIFY(session.store(0).ok());
-    QVERIFY(session.save({std::chrono::seconds(1), 0}).ok());
+    editor::SaveOptions withoutHistory;
+    withoutHistory.historyKeep = 0;
+    QVERIFY(session.save(withoutHistory).ok());
     QFile::remove(QString::fromStdString(file_ + ".sav"));
 }
 
