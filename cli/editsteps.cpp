@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <istream>
 
 namespace lxe::cli {
@@ -19,27 +18,6 @@ namespace {
 constexpr std::size_t kListedChanges = 3;
 
 constexpr std::string_view kStandardInput = "standard input";
-
-// The refusal a save makes of a file nobody may write to (mode 0444), made
-// before anything is written, as a dry run's check.
-Result<void> checkWritable(const std::string& edited) {
-    std::error_code failure;
-    const auto status = std::filesystem::status(edited, failure);
-    if (failure) {
-        return {};
-    }
-    using std::filesystem::perms;
-    const perms mode = status.permissions();
-    if ((mode & (perms::owner_write | perms::group_write | perms::others_write)) != perms::none) {
-        return {};
-    }
-    std::array<char, 8> octal{};
-    std::snprintf(octal.data(), octal.size(), "%04o", static_cast<unsigned>(mode & perms::mask));
-    Error error;
-    error.code = ErrorCode::WriteProtected;
-    error.value = octal.data();
-    return atStage(std::move(error), ErrorStage::Save, edited);
-}
 
 } // namespace
 
@@ -185,21 +163,17 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
         outcome.after = session.loaded();
         return outcome;
     }
-    // What the save would write, and the refusals it would make before writing.
+    // What the save would write, and the refusals it would make, found
+    // without writing.
     const auto bytes = session.saveBytes();
     if (!bytes) {
         return bytes.error();
     }
-    const auto current = expdat::readFile(session.file());
-    if (!current) {
-        return current.error();
+    const auto checked = session.checkSave(saveOptionsOf(line));
+    if (!checked) {
+        return checked.error();
     }
-    outcome.changed = current.value() != bytes.value();
-    if (outcome.changed) {
-        if (auto writable = checkWritable(session.file()); !writable) {
-            return writable.error();
-        }
-    }
+    outcome.changed = checked.value();
     auto after = expdat::decodeFile(bytes.value(), kDecimalSeparator);
     if (!after) {
         return atStage(after.error(), ErrorStage::Save, session.file());

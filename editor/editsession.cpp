@@ -188,6 +188,45 @@ Result<expdat::Bytes> EditSession::saveBytes() const {
     return editor::saveBytes(*table_, levelMaxText, multiplierText, decimalSeparator_);
 }
 
+files::ReplaceRequest EditSession::requestFor(std::span<const char> bytes,
+                                              const SaveOptions& options) const {
+    files::ReplaceRequest request;
+    request.folder = file_->folder;
+    request.name = file_->name;
+    request.backupName = expdat::backupPathOf(file_->name);
+    request.historyName = expdat::historyFolderOf(file_->name);
+    request.historyKeep = options.historyKeep;
+    request.expected = fileBytes_;
+    request.bytes = bytes;
+    request.afterBackup = options.afterBackup;
+    request.beforeReplace = options.beforeReplace;
+    request.withoutExchange = options.withoutExchange;
+    return request;
+}
+
+Error EditSession::savingError(Error error) const {
+    if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion) {
+        // The request names them within the folder; the operator knows them by path.
+        error.value = folderPathOf(file_->shownPath) + error.value;
+    }
+    return atStage(std::move(error), ErrorStage::Save, file_->shownPath);
+}
+
+Result<bool> EditSession::checkSave(const SaveOptions& options) const {
+    auto bytes = saveBytes();
+    if (!bytes) {
+        return bytes.error();
+    }
+    if (!file_) {
+        return plainError(ErrorCode::NoTable);
+    }
+    const auto checked = files::checkReplace(requestFor(bytes.value(), options));
+    if (!checked) {
+        return savingError(checked.error());
+    }
+    return checked.value() == files::ReplaceOutcome::Replaced;
+}
+
 Result<SaveReport> EditSession::save(const SaveOptions& options) {
     auto bytes = saveBytes();
     if (!bytes) {
@@ -210,25 +249,9 @@ Result<SaveReport> EditSession::save(const SaveOptions& options) {
     SaveReport report;
     report.file = shown;
     report.backup = expdat::backupPathOf(shown);
-    files::ReplaceRequest request;
-    request.folder = file_->folder;
-    request.name = file_->name;
-    request.backupName = expdat::backupPathOf(file_->name);
-    request.historyName = expdat::historyFolderOf(file_->name);
-    request.historyKeep = options.historyKeep;
-    request.expected = fileBytes_;
-    request.bytes = bytes.value();
-    request.afterBackup = options.afterBackup;
-    request.beforeReplace = options.beforeReplace;
-    request.withoutExchange = options.withoutExchange;
-    const auto replaced = files::replaceWithBackup(request);
+    const auto replaced = files::replaceWithBackup(requestFor(bytes.value(), options));
     if (!replaced) {
-        Error error = replaced.error();
-        if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion) {
-            // The request names them within the folder; the operator knows them by path.
-            error.value = folderPathOf(shown) + error.value;
-        }
-        return atStage(std::move(error), ErrorStage::Save, shown);
+        return savingError(replaced.error());
     }
     report.changed = replaced.value() == files::ReplaceOutcome::Replaced;
     // Read back from the same folder, not by the path again.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,11 +109,19 @@ public:
     // (nothing is written when the bytes are the same), then reloads.
     Result<SaveReport> save(const SaveOptions& options = {});
 
+    // What save would answer, without writing anything or changing the
+    // folder (a dry run): true when it would change the file, false when the
+    // file already holds the bytes, or the refusal the save would report.
+    Result<bool> checkSave(const SaveOptions& options = {}) const;
+
 private:
     // The file `path` names, resolved now (or as the lock resolved it): its
     // folder stays open, and every later read and save goes through it.
     Result<files::FileInFolder> resolve(const std::string& path) const;
     Result<ListLines> reloadFrom(files::FileInFolder file, const std::string& path);
+    files::ReplaceRequest requestFor(std::span<const char> bytes, const SaveOptions& options) const;
+    // A save's error, said of the file as the operator named it.
+    Error savingError(Error error) const;
 
     char decimalSeparator_;
     std::optional<LevelTable> table_;

@@ -141,6 +141,14 @@ enum class ReplaceOutcome { Replaced, Unchanged };
 // added.
 Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request);
 
+// What replaceWithBackup would answer before it writes anything, found
+// without changing the folder: the file changed on disk, write-protected, a
+// read-only mount, an immutable file or folder, a folder this user cannot
+// create files in, an owner this user cannot give, a history that is no
+// folder. Replaced means the save would change the file; the save runs the
+// same checks itself.
+Result<ReplaceOutcome> checkReplace(const ReplaceRequest& request);
+
 // Writes bytes to path through a temporary file in the same folder, put on
 // disk and renamed over it: path holds either its old bytes or all the new ones.
 Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes);

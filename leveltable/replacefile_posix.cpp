@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <dirent.h>
 #include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace lxe::files {
@@ -273,6 +275,102 @@ Result<std::optional<OldFile>> examineOldFile(const ReplaceRequest& request, int
     return std::optional<OldFile>(std::move(old));
 }
 
+bool inGroup(gid_t group) {
+    if (group == ::getegid()) {
+        return true;
+    }
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    return count >= 0 &&
+           std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+// The inode flags that refuse a change even to root (chattr +i, +a); none
+// where the file system has no such flags.
+bool frozen(int fd) {
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+// The refusals the save would meet once it starts writing, found without
+// writing anything (a file made and removed would change the folder's
+// times): each is the error the save itself would report at that step.
+Result<void> probeRefusals(const ReplaceRequest& request, int folder, const Ownership& ownership) {
+    struct statvfs volume {};
+    if (::fstatvfs(folder, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+        return systemError(ErrorCode::CannotBackUp, EROFS, request.backupName);
+    }
+    if (frozen(folder)) {
+        return systemError(ErrorCode::CannotBackUp, EPERM, request.backupName);
+    }
+    if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return systemError(ErrorCode::CannotBackUp, errno, request.backupName);
+    }
+    // The new files are made by this user, in the folder's group where the
+    // folder is set-group-ID, and then given the old one's owner and group:
+    // only root may give another owner, and an owner only a group of its own.
+    struct stat folderInfo {};
+    ::fstat(folder, &folderInfo);
+    const gid_t madeGroup = (folderInfo.st_mode & S_ISGID) != 0 ? folderInfo.st_gid : ::getegid();
+    if (::geteuid() != 0 && (ownership.owner != ::geteuid() ||
+                             (ownership.group != madeGroup && !inGroup(ownership.group)))) {
+        return systemError(ErrorCode::CannotKeepOwner, EPERM);
+    }
+    struct stat backupInfo {};
+    if (::fstatat(folder, request.backupName.c_str(), &backupInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(backupInfo.st_mode) && !S_ISLNK(backupInfo.st_mode)) {
+        return systemError(ErrorCode::CannotBackUp, S_ISDIR(backupInfo.st_mode) ? EISDIR : EEXIST,
+                           request.backupName);
+    }
+    if (request.historyKeep > 0) {
+        struct stat historyInfo {};
+        if (::fstatat(folder, request.historyName.c_str(), &historyInfo, AT_SYMLINK_NOFOLLOW) ==
+            0) {
+            if (!S_ISDIR(historyInfo.st_mode)) {
+                return systemError(ErrorCode::CannotKeepVersion, ENOTDIR, request.historyName);
+            }
+            const Descriptor history = openSubfolder(folder, request.historyName);
+            if (history.get() < 0) {
+                return systemError(ErrorCode::CannotKeepVersion, errno, request.historyName);
+            }
+            if (frozen(history.get())) {
+                return systemError(ErrorCode::CannotKeepVersion, EPERM, request.historyName);
+            }
+            if (::faccessat(history.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+                return systemError(ErrorCode::CannotKeepVersion, errno, request.historyName);
+            }
+        }
+    }
+    const Descriptor file(::openat(folder, request.name.c_str(), kReadFlags | O_NOFOLLOW));
+    if (file.get() >= 0 && frozen(file.get())) {
+        return systemError(ErrorCode::CannotReplace, EPERM);
+    }
+    // A file mounted on its own cannot be renamed over.
+    struct statx mountInfo {};
+    if (::statx(folder, request.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &mountInfo) ==
+            0 &&
+        (mountInfo.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+        (mountInfo.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return systemError(ErrorCode::CannotReplace, EBUSY);
+    }
+    return {};
+}
+
+// What a save would do, checked without writing: whether the file still
+// holds the loaded bytes, whether anything would change, and the refusals
+// it would meet. The old file's ownership for the files that replace it.
+Result<std::optional<OldFile>> prepare(const ReplaceRequest& request, int folder) {
+    auto old = examineOldFile(request, folder);
+    if (!old || !old.value()) {
+        return old;
+    }
+    if (auto refused = probeRefusals(request, folder, old.value()->ownership); !refused) {
+        return refused.error();
+    }
+    return old;
+}
+
 // Whether the kernel and the file system exchange two names atomically.
 bool exchangeUnsupported(int errnoValue) {
     return errnoValue == EINVAL || errnoValue == ENOSYS || errnoValue == ENOTSUP;
@@ -284,11 +382,19 @@ int exchangeNames(int folder, const std::string& first, const std::string& secon
 
 } // namespace
 
+Result<ReplaceOutcome> checkReplace(const ReplaceRequest& request) {
+    const auto old = prepare(request, fdOf(*request.folder));
+    if (!old) {
+        return old.error();
+    }
+    return old.value() ? ReplaceOutcome::Replaced : ReplaceOutcome::Unchanged;
+}
+
 Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     const int folder = fdOf(*request.folder);
     clearLeftovers(request, folder);
 
-    auto old = examineOldFile(request, folder);
+    auto old = prepare(request, folder);
     if (!old) {
         return old.error();
     }

@@ -176,8 +176,13 @@ std::optional<Account> nobody() {
     return Account{user->pw_uid, nogroup != nullptr ? nogroup->gr_gid : user->pw_gid};
 }
 
-// What a save ended with: the report's parts or the error's.
+// What a save ended with: the report's parts or the error's; and what a
+// dry run said before it.
 struct Outcome {
+    bool dryChanged = false;
+    ErrorCode dryCode = ErrorCode::Other;
+    int drySystemError = 0;
+    bool dryTouchedFolder = false;
     bool loaded = false;
     bool saved = false;
     bool changed = false;
@@ -202,6 +207,20 @@ Outcome saveWithIndexTwo(const std::string& path) {
     }
     outcome.loaded = true;
     session.multiplierText = "2";
+    struct stat folderBefore {};
+    struct stat folderAfter {};
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ::stat(folder.c_str(), &folderBefore);
+    const auto checked = session.checkSave();
+    ::stat(folder.c_str(), &folderAfter);
+    outcome.dryTouchedFolder = folderBefore.st_mtim.tv_nsec != folderAfter.st_mtim.tv_nsec ||
+                               folderBefore.st_mtim.tv_sec != folderAfter.st_mtim.tv_sec;
+    if (checked) {
+        outcome.dryChanged = checked.value();
+    } else {
+        outcome.dryCode = checked.error().code;
+        outcome.drySystemError = checked.error().systemError;
+    }
     const auto saved = session.save();
     if (!saved) {
         outcome.code = saved.error().code;
@@ -228,7 +247,11 @@ std::string encode(const Outcome& o) {
                                           std::to_string(static_cast<int>(o.code)),
                                           std::to_string(o.systemError),
                                           o.value,
-                                          o.message};
+                                          o.message,
+                                          std::to_string(o.dryChanged),
+                                          std::to_string(static_cast<int>(o.dryCode)),
+                                          std::to_string(o.drySystemError),
+                                          std::to_string(o.dryTouchedFolder)};
     std::string text;
     for (const std::string& field : fields) {
         text += field;
@@ -243,7 +266,7 @@ std::optional<Outcome> decode(const std::string& text) {
     for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
         fields.push_back(text.substr(start, end - start));
     }
-    if (fields.size() != 9) {
+    if (fields.size() != 13) {
         return std::nullopt;
     }
     Outcome o;
@@ -256,6 +279,10 @@ std::optional<Outcome> decode(const std::string& text) {
     o.systemError = std::stoi(fields[6]);
     o.value = fields[7];
     o.message = fields[8];
+    o.dryChanged = fields[9] == "1";
+    o.dryCode = static_cast<ErrorCode>(std::stoi(fields[10]));
+    o.drySystemError = std::stoi(fields[11]);
+    o.dryTouchedFolder = fields[12] == "1";
     return o;
 }
 
@@ -351,6 +378,16 @@ public:
         target_ = target;
         return 0;
     }
+    // The folder on itself, read-only.
+    int mountReadOnly(const std::string& folder) {
+        if (const int refused = mount(folder, folder); refused != 0) {
+            return refused;
+        }
+        return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                       nullptr) == 0
+                   ? 0
+                   : errno;
+    }
     ~BindMount() {
         if (!target_.empty()) {
             ::umount2(target_.c_str(), MNT_DETACH);
@@ -380,16 +417,18 @@ private:
 
 enum class Condition {
     RegularFile,
-    LinkedFile,     // Exp.dat is a symbolic link to a file in another folder
-    LinkedBackup,   // Exp.dat.sav is a symbolic link to a file that is no backup
-    HardLinked,     // Exp.dat has a second name
-    OtherOwner,     // nobody:nogroup, mode 0640
-    PrivateFile,    // mode 0600
-    ReadOnlyFile,   // mode 0444
-    Immutable,      // chattr +i
-    ReadOnlyFolder, // no write permission on the folder for the one who saves
-    NotUtf8Folder,  // a folder whose name is not UTF-8
-    MountedOnItsOwn // a bind mount of a single file
+    LinkedFile,      // Exp.dat is a symbolic link to a file in another folder
+    LinkedBackup,    // Exp.dat.sav is a symbolic link to a file that is no backup
+    HardLinked,      // Exp.dat has a second name
+    OtherOwner,      // nobody:nogroup, mode 0640
+    PrivateFile,     // mode 0600
+    ReadOnlyFile,    // mode 0444
+    Immutable,       // chattr +i
+    ReadOnlyFolder,  // no write permission on the folder for the one who saves
+    NotUtf8Folder,   // a folder whose name is not UTF-8
+    MountedOnItsOwn, // a bind mount of a single file
+    ReadOnlyMount,   // the folder mounted read-only
+    OwnerNotGiven    // root's file in a folder of nobody's, who saves
 };
 
 // Where a test's Exp.dat and its backup lie.
@@ -498,6 +537,10 @@ void TestSavePath::saveUnder_data() {
         << Condition::ReadOnlyFolder << true << false << ErrorCode::CannotBackUp << EACCES;
     QTest::newRow("file mounted on its own")
         << Condition::MountedOnItsOwn << true << false << ErrorCode::CannotReplace << EBUSY;
+    QTest::newRow("folder mounted read-only")
+        << Condition::ReadOnlyMount << true << false << ErrorCode::CannotBackUp << EROFS;
+    QTest::newRow("an owner the saver cannot give")
+        << Condition::OwnerNotGiven << true << false << ErrorCode::CannotKeepOwner << EPERM;
 }
 
 void TestSavePath::saveUnder() {
@@ -574,6 +617,19 @@ void TestSavePath::saveUnder() {
         }
         folderMode.set(layout.folder, 0555);
         break;
+    case Condition::ReadOnlyMount:
+        if (const int refused = mounted.mountReadOnly(layout.folder); refused != 0) {
+            QSKIP(qPrintable(QStringLiteral("a folder cannot be mounted read-only here: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(refused)))));
+        }
+        break;
+    case Condition::OwnerNotGiven:
+        if (!root || !account) {
+            QSKIP("saving root's file as nobody needs root and that account");
+        }
+        QCOMPARE(::chown(layout.folder.c_str(), account->uid, account->gid), 0);
+        QCOMPARE(::chmod(layout.file.c_str(), 0666), 0);
+        break;
     case Condition::MountedOnItsOwn:
         mountSource = root_ + "/mounted-source";
         QVERIFY(writeBytes(mountSource, loadedBytes()));
@@ -591,7 +647,7 @@ void TestSavePath::saveUnder() {
     const auto backupBefore = readBytes(layout.backup);
 
     std::optional<Outcome> outcome;
-    if (condition == Condition::ReadOnlyFolder && root) {
+    if ((condition == Condition::ReadOnlyFolder || condition == Condition::OwnerNotGiven) && root) {
         // Root writes into any folder: the save runs as nobody.
         outcome = saveWithIndexTwoAs(*account, layout.path);
         QVERIFY2(outcome, "the child process saving as nobody did not report");
@@ -599,6 +655,11 @@ void TestSavePath::saveUnder() {
         outcome = saveWithIndexTwo(layout.path);
     }
     QVERIFY2(outcome->loaded, outcome->message.c_str());
+    // A dry run meets the refusal the save meets, without changing the folder.
+    QCOMPARE(outcome->dryCode, saves ? ErrorCode::Other : code);
+    QCOMPARE(outcome->drySystemError, saves ? 0 : systemError);
+    QCOMPARE(outcome->dryChanged, saves);
+    QVERIFY(!outcome->dryTouchedFolder);
     // A link's target as the system names it.
     const std::string expectedFile =
         condition == Condition::LinkedFile ? canonical(layout.file) : layout.path;
