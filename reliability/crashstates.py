@@ -941,22 +941,22 @@ class Rule:
 
     def what(self, data):
         if data is None:
-            return "absent"
+            return "missing"
         if data == self.old:
             return "the old bytes (%d)" % len(data)
         if data == self.new:
             return "the new bytes (%d)" % len(data)
         if not data:
-            return "no bytes (an empty file)"
-        if data and not data.strip(b"\0"):
+            return "empty"
+        if not data.strip(b"\0"):
             return "%d zero bytes" % len(data)
         return "%d bytes, neither old nor new" % len(data)
 
     def broken(self, file_data, backup_data):
         if file_data != self.old and file_data != self.new:
-            return "%s holds %s" % (self.file, self.what(file_data))
+            return "%s: %s" % (self.file, self.what(file_data))
         if self.backup and file_data == self.new and self.new != self.old and backup_data != self.old:
-            return "%s holds the new bytes and %s holds %s" % (self.file, self.backup, self.what(backup_data))
+            return "%s: the new bytes, but %s: %s" % (self.file, self.backup, self.what(backup_data))
         return None
 
 

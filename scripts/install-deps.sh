@@ -10,6 +10,8 @@ packages=(
     libmuparser-dev
     fonts-dejavu-core
     fonts-liberation
+    # reliability/test_crashstates.py, run by ctest
+    python3
 )
 if [ "$#" -gt 0 ]; then
     packages+=("$@")
