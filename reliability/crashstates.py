@@ -142,13 +142,19 @@ def fd_arg(token):
 
 
 def int_arg(token):
-    """'0644', '0x10', '4096', '[0 => 4096]' -> the (first) number."""
-    token = token.strip().strip("[]").split("=>")[0].strip()
-    if token.startswith("0x"):
-        return int(token, 16)
-    if len(token) > 1 and token.startswith("0") and token.isdigit():
-        return int(token, 8)
-    return int(token)
+    """'0644', '0x10', '4096', '[0 => 4096]', '[0] => [18]', '~0U' -> the (first) number."""
+    token = token.strip()
+    if token.startswith("~0"):
+        return (1 << 32) - 1
+    m = re.search(r"-?(?:0x[0-9a-fA-F]+|\d+)", token)
+    if not m:
+        raise ValueError("not a number: %s" % token[:40])
+    text = m.group(0)
+    if text.lstrip("-").startswith("0x"):
+        return int(text, 16)
+    if len(text) > 1 and text.startswith("0"):
+        return int(text, 8)
+    return int(text)
 
 
 def flags_arg(token):
@@ -657,8 +663,8 @@ class Trace:
     on_sendfile64 = on_sendfile
 
     def on_ioctl(self, call, a, r, p):
-        request = a[1].strip()
-        if request not in ("FICLONE", "FICLONERANGE"):
+        request = "FICLONERANGE" if "FICLONERANGE" in a[1] else "FICLONE" if "FICLONE" in a[1] else None
+        if request is None:
             return
         out = self.file_desc(call, a[0])
         if out is None:
@@ -828,8 +834,17 @@ class Trace:
     def on_chmod(self, call, a, r, p):
         self.chmod(call, self.desc_for(self.resolve(call.pid, None, path_arg(a[0]))), int_arg(a[1]))
 
+    def at_target(self, call, dir_token, path_token):
+        """The file a *at call names: the descriptor itself for an empty name."""
+        path = path_arg(path_token)
+        if path == b"":
+            return self.desc(call.pid, dir_token)
+        return self.desc_for(self.resolve(call.pid, dir_token, path))
+
     def on_fchmodat(self, call, a, r, p):
-        self.chmod(call, self.desc_for(self.resolve(call.pid, a[0], path_arg(a[1]))), int_arg(a[2]))
+        self.chmod(call, self.at_target(call, a[0], a[1]), int_arg(a[2]))
+
+    on_fchmodat2 = on_fchmodat
 
     def attr(self, call, desc, what):
         if desc is not None and desc.kind == "file":
@@ -839,7 +854,7 @@ class Trace:
         self.attr(call, self.desc(call.pid, a[0]), "owner")
 
     def on_fchownat(self, call, a, r, p):
-        self.attr(call, self.desc_for(self.resolve(call.pid, a[0], path_arg(a[1]))), "owner")
+        self.attr(call, self.at_target(call, a[0], a[1]), "owner")
 
     def on_chown(self, call, a, r, p):
         self.attr(call, self.desc_for(self.resolve(call.pid, None, path_arg(a[0]))), "owner")

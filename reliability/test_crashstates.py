@@ -185,8 +185,8 @@ EXCHANGE = """\
 400 fsync(3</srv/game/Script/Exp.dat.sav.tmp>) = 0
 400 close(3</srv/game/Script/Exp.dat.sav.tmp>) = 0
 400 openat(10</srv/game/Script>, "Exp.dat.tmp", O_WRONLY|O_CREAT|O_EXCL|O_CLOEXEC, 0600) = 3</srv/game/Script/Exp.dat.tmp>
-400 fchown(3</srv/game/Script/Exp.dat.tmp>, 0, 0) = 0
-400 fchmod(3</srv/game/Script/Exp.dat.tmp>, 0644) = 0
+400 fchownat(3</srv/game/Script/Exp.dat.tmp>, "", 0, 0, AT_EMPTY_PATH) = 0
+400 fchmodat2(3</srv/game/Script/Exp.dat.tmp>, "", 0644, AT_EMPTY_PATH) = 0
 400 fsetxattr(3</srv/game/Script/Exp.dat.tmp>, "user.kept", "1", 1, 0) = 0
 400 write(3</srv/game/Script/Exp.dat.tmp>, "the new table, twenty-six!", 26) = 26
 400 fdatasync(3</srv/game/Script/Exp.dat.tmp>) = 0
@@ -295,6 +295,8 @@ class LogReading(unittest.TestCase):
                 self.assertEqual(crashstates.string_arg(token)[0], expected)
         self.assertEqual(crashstates.fd_arg("AT_FDCWD<\\x2f\\x74>"), ("AT_FDCWD", "/t"))
         self.assertEqual(crashstates.fd_arg("7</a/#12 (deleted)>"), (7, "/a/#12"))
+        self.assertEqual([crashstates.int_arg(x) for x in ("0644", "4096", "0x10", "[0 => 4096]", "[18] => [36]", "~0U")],
+                         [0o644, 4096, 16, 0, 18, (1 << 32) - 1])
         self.assertEqual(crashstates.split_args('3</a,b>, "x,\\"y", {a=1, b=[2, 3]}, [0 => 4]'),
                          ["3</a,b>", '"x,\\"y"', "{a=1, b=[2, 3]}", "[0 => 4]"])
 
