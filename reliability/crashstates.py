@@ -130,14 +130,12 @@ def path_arg(token):
 
 
 def fd_arg(token):
-    """'3</a/b>', '3', 'AT_FDCWD</a>' -> (fd or 'AT_FDCWD', annotated path or None)."""
-    m = re.match(r"^(-?\d+|AT_FDCWD)(?:<(.*)>)?$", token.strip(), re.S)
+    """'3</a/b>', '3', 'AT_FDCWD</a>', '5</a/#12>(deleted)' -> (fd or 'AT_FDCWD', annotated path or None)."""
+    m = re.match(r"^(-?\d+|AT_FDCWD)(?:<(.*)>)?(?:\(deleted\))?$", token.strip(), re.S)
     if not m:
         return None, None
     fd = m.group(1) if m.group(1) == "AT_FDCWD" else int(m.group(1))
-    path = None
-    if m.group(2) is not None:
-        path = os.fsdecode(unescape(re.sub(r" \(deleted\)$", "", m.group(2))))
+    path = os.fsdecode(unescape(m.group(2))) if m.group(2) is not None else None
     return fd, path
 
 

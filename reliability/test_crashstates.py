@@ -233,15 +233,15 @@ TMPFILE = """\
 500 unlinkat(3</srv/game/Script>, "Exp.dat.sav", 0) = 0
 500 linkat(3</srv/game/Script>, "Exp.dat", 3</srv/game/Script>, "Exp.dat.sav", 0) = 0
 500 fsync(3</srv/game/Script>) = 0
-500 openat(3</srv/game/Script>, ".", O_WRONLY|O_TMPFILE|O_CLOEXEC, 0644) = 4</srv/game/Script/#1234 (deleted)>
-500 pwritev(4</srv/game/Script/#1234 (deleted)>, [{{iov_base="the new ", iov_len=8}}, {{iov_base="table, twenty-six!", iov_len=18}}], 2, 0) = 26
-500 fsync(4</srv/game/Script/#1234 (deleted)>) = 0
+500 openat(3</srv/game/Script>, ".", O_WRONLY|O_TMPFILE|O_CLOEXEC, 0644) = 4</srv/game/Script/#1234>(deleted)
+500 pwritev(4</srv/game/Script/#1234>(deleted), [{{iov_base="the new ", iov_len=8}}, {{iov_base="table, twenty-six!", iov_len=18}}], 2, 0) = 26
+500 fsync(4</srv/game/Script/#1234>(deleted)) = 0
 {link}500 close(4</srv/game/Script/Exp.dat.new>) = 0
 500 renameat2(3</srv/game/Script>, "Exp.dat.new", 3</srv/game/Script>, "Exp.dat", 0) = 0
 500 fsync(3</srv/game/Script>) = 0
 500 +++ exited with 0 +++
 """
-LINK_EMPTY = ('500 linkat(4</srv/game/Script/#1234 (deleted)>, "", 3</srv/game/Script>, "Exp.dat.new", '
+LINK_EMPTY = ('500 linkat(4</srv/game/Script/#1234>(deleted), "", 3</srv/game/Script>, "Exp.dat.new", '
               'AT_EMPTY_PATH) = 0\n')
 LINK_PROC = ('500 linkat(AT_FDCWD</srv/game>, "/proc/self/fd/4", 3</srv/game/Script>, "Exp.dat.new", '
              'AT_SYMLINK_FOLLOW) = 0\n')
@@ -294,7 +294,7 @@ class LogReading(unittest.TestCase):
             with self.subTest(token):
                 self.assertEqual(crashstates.string_arg(token)[0], expected)
         self.assertEqual(crashstates.fd_arg("AT_FDCWD<\\x2f\\x74>"), ("AT_FDCWD", "/t"))
-        self.assertEqual(crashstates.fd_arg("7</a/#12 (deleted)>"), (7, "/a/#12"))
+        self.assertEqual(crashstates.fd_arg("7</a/#12>(deleted)"), (7, "/a/#12"))
         self.assertEqual([crashstates.int_arg(x) for x in ("0644", "4096", "0x10", "[0 => 4096]", "[18] => [36]", "~0U")],
                          [0o644, 4096, 16, 0, 18, (1 << 32) - 1])
         self.assertEqual(crashstates.split_args('3</a,b>, "x,\\"y", {a=1, b=[2, 3]}, [0 => 4]'),
