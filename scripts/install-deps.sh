@@ -10,6 +10,7 @@ packages=(
     libmuparser-dev
     fonts-dejavu-core
     fonts-liberation
+    acl
     # reliability/test_crashstates.py, run by ctest
     python3
 )
