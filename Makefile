@@ -101,14 +101,13 @@ CONCURRENCY_ROUNDS ?= 30
 concurrency-trial: build
 	$(BUILD_DIR)/reliability/lxe_concurrency --rounds $(CONCURRENCY_ROUNDS)
 
-# Every on-disk state a power cut during expdat set, scale and import could
-# leave, worked out from an strace of each by crashstates.py (kept in shared/
-# beside the clone); any state that loses the old or the new file fails.
-CRASHSTATES ?= ../shared/tools/crashstates.py
-
+# Every on-disk state a power cut during each save could leave (every expdat
+# command that saves, and a Save through an editing session), worked out from
+# an strace of each by reliability/crashstates.py; any state that loses the
+# old or the new file fails.
 crash-states: build
 	@bash scripts/install-deps.sh strace python3
-	bash reliability/crashstates.sh $(BUILD_DIR) $(CRASHSTATES)
+	bash reliability/crashstates.sh $(BUILD_DIR)
 
 # The benchmarks in a Release build; docs/benchmarks.md's tables come from their
 # output. lxe_start_ratios then times whole programs in alternating pairs under

@@ -11,6 +11,8 @@ packages=(
     fonts-dejavu-core
     fonts-liberation
     acl
+    # reliability/test_crashstates.py, run by ctest
+    python3
 )
 if [ "$#" -gt 0 ]; then
     packages+=("$@")
