@@ -4,9 +4,29 @@
 #include "leveleditor.h"
 #include "numbertext.h"
 
+#include <thread>
+
 namespace lxe::editor {
 
 namespace {
+
+// The folder's lock, waiting up to options.lockWait; with keepWaiting, asked
+// between tries whether to go on waiting.
+Result<files::FolderLock> acquireLock(const std::string& file, const SaveOptions& options) {
+    if (!options.keepWaiting) {
+        return files::FolderLock::acquire(file, options.lockWait);
+    }
+    constexpr std::chrono::milliseconds kPoll{20};
+    const auto deadline = std::chrono::steady_clock::now() + options.lockWait;
+    for (;;) {
+        auto acquired = files::FolderLock::acquire(file, std::chrono::milliseconds{0});
+        if (acquired || acquired.error().code != ErrorCode::Locked ||
+            std::chrono::steady_clock::now() >= deadline || !options.keepWaiting()) {
+            return acquired;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
 
 Error plainError(ErrorCode code) {
     Error error;
@@ -181,7 +201,7 @@ Result<SaveReport> EditSession::save(const SaveOptions& options) {
     }
     std::optional<files::FolderLock> ownLock;
     if (!lock_ || lockedFile_ != file_) {
-        auto acquired = files::FolderLock::acquire(file_, options.lockWait);
+        auto acquired = acquireLock(file_, options);
         if (!acquired) {
             return atStage(acquired.error(), ErrorStage::Save, file_);
         }

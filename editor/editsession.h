@@ -30,6 +30,9 @@ struct SaveOptions {
     std::size_t historyKeep = expdat::kDefaultHistoryKeep;
     // Runs once the backup is in place and before Exp.dat is replaced.
     std::function<void()> afterBackup;
+    // When set, runs every few milliseconds while the save waits for another
+    // save's lock (up to lockWait); returning false gives up (ErrorCode::Locked).
+    std::function<bool()> keepWaiting;
 };
 
 struct SaveReport {

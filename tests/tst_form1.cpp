@@ -652,7 +652,10 @@ void TestForm1::toolsItemLoadsTheTable() {
     QCOMPARE(form->List1->item(0)->text(), QString("level 1\t ( 100 )"));
     QCOMPARE(form->List1->item(48)->text(), QString("level 49\t ( 4900 )"));
     QCOMPARE(form->List1->item(49)->text(), QString("level 50\t ( Level Final )"));
-    QVERIFY(form->List1->selectedItems().isEmpty());
+    // The current row is the selected one, and the XP Level box shows its experience.
+    QCOMPARE(form->List1->currentRow(), 0);
+    QCOMPARE(form->List1->selectedItems(), QList<QListWidgetItem*>{form->List1->item(0)});
+    QCOMPARE(form->Text3->text(), QString("100"));
     QCOMPARE((*form->levelTable())[250].Xp, 4900.0);
 
     // Raising Level Max shows the reserve records with record 49's experience.
