@@ -282,7 +282,14 @@ void Form1::Command3_Click() {
         refuse(Refusal::Load, folder.error());
         return;
     }
-    const auto lines = session_.reload(expdat::expDatPath(folder.value()));
+    std::string file = expdat::expDatPath(folder.value());
+    if (config::isDrivePath(ServerPath)) {
+        // Under Wine, Script\Exp.dat too is found whatever the case of its names.
+        if (const auto found = config::hostServerPath(expdat::expDatPath(ServerPath), roots)) {
+            file = expdat::hostPath(found.value());
+        }
+    }
+    const auto lines = session_.reload(file);
     if (!lines) {
         // A file that cannot be loaded changes nothing: table, boxes, list and panel stay.
         refuse(Refusal::Load, lines.error());

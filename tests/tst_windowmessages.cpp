@@ -623,22 +623,32 @@ void TestWindowMessages::byteOrderMarkAndLatin1Folder() {
 
 void TestWindowMessages::windowsDrivePath_data() {
     QTest::addColumn<bool>("mapped");
-    QTest::newRow("in the Wine prefix's drive map") << true;
-    QTest::newRow("in no drive map") << false;
+    QTest::addColumn<QByteArray>("written"); // the server path in config.cfg
+    QTest::addColumn<QString>("onDisk");     // Exp.dat's path under the drive
+    QTest::newRow("in the Wine prefix's drive map")
+        << true << QByteArray("D:\\server") << "server/Script/Exp.dat";
+    QTest::newRow("Wine's drive, names in another case, as Wine finds them")
+        << true << QByteArray("D:\\SERVER") << "server/script/EXP.DAT";
+    QTest::newRow("in no drive map")
+        << false << QByteArray("D:\\server") << "server/Script/Exp.dat";
 }
 
 void TestWindowMessages::windowsDrivePath() {
     QFETCH(bool, mapped);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, onDisk);
     // The design's own example, with WINEPREFIX naming a prefix whose drive D:
     // is the test's server folder (and no WSL mount for D: on this machine).
     QVERIFY(QDir(dir_->path()).mkpath("prefix/dosdevices"));
-    writeAll(expDat(), toQt(testbytes::simpleFile(8)));
+    QVERIFY(QDir(dir_->filePath("server/Script")).removeRecursively());
+    QVERIFY(QDir(dir_->path()).mkpath(QFileInfo(onDisk).path()));
+    writeAll(dir_->filePath(onDisk), toQt(testbytes::simpleFile(8)));
     if (mapped) {
         QVERIFY(QFile::link(dir_->path(), dir_->filePath("prefix/dosdevices/d:")));
     }
     const QByteArray savedPrefix = qgetenv("WINEPREFIX");
     qputenv("WINEPREFIX", dir_->filePath("prefix").toUtf8());
-    auto form = makeForm("langue = en\r\nserver path = D:\\server\r\n");
+    auto form = makeForm("langue = en\r\nserver path = " + written + "\r\n");
     form->Command3_Click();
     qputenv("WINEPREFIX", savedPrefix);
     if (QFileInfo::exists("/mnt/d") && !mapped) {
