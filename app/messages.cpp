@@ -64,21 +64,33 @@ QString nothingChangedAfter(const QString& text, Language language) {
                        QStringLiteral("; nothing was changed"));
 }
 
-// A value from the error as the message quotes it, cut when it is long.
-QString valueOf(const Error& error, Language language) {
-    return elidedText(shownText(error.value), language);
-}
-
-QString fileOf(const std::string& file, Language language) {
-    return elidedText(shownText(file), language, 160);
-}
-
 // A box's text without the quotes the core puts around it.
 std::string_view unquoted(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         return value.substr(1, value.size() - 2);
     }
     return value;
+}
+
+// A value from the error as the message quotes it, cut when it is long (the
+// length said is the text's own, without the quotes).
+QString valueOf(const Error& error, Language language) {
+    const std::string_view inner = unquoted(error.value);
+    if (inner.size() == error.value.size()) {
+        return elidedText(shownText(error.value), language);
+    }
+    const QString text = shownText(std::string(inner));
+    const QString cut = elidedText(text, language);
+    if (cut == text) {
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    // The length after the closing quote, as it is no part of the value.
+    const qsizetype length = cut.lastIndexOf(QStringLiteral(" ("));
+    return QLatin1Char('"') + cut.left(length) + QLatin1Char('"') + cut.mid(length);
+}
+
+QString fileOf(const std::string& file, Language language) {
+    return elidedText(shownText(file), language, 160);
 }
 
 // Whether the text is written as a number is (blanks around it, a minus,

@@ -79,6 +79,10 @@ private slots:
     void byteOrderMarkAndLatin1Folder();
     void windowsDrivePath_data();
     void windowsDrivePath();
+    void numberRefusalsSayWhatToType_data();
+    void numberRefusalsSayWhatToType();
+    void relativePathNamesItsFolder_data();
+    void relativePathNamesItsFolder();
 
 private:
     std::unique_ptr<app::Form1> makeForm(const QByteArray& config);
@@ -668,6 +672,108 @@ void TestWindowMessages::windowsDrivePath() {
                  "system names it, for example \"server path = /srv/gameserver\". Nothing was "
                  "changed.");
     QVERIFY(form->Picture1->isHidden());
+}
+
+void TestWindowMessages::numberRefusalsSayWhatToType_data() {
+    QTest::addColumn<QLocale>("locale"); // gives the decimal separator
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("box"); // Text3 (Enter) or Text1 (Save)
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale french(QLocale::French, QLocale::France);
+    const QByteArray en = "langue = en\r\n";
+    const QByteArray fr = "langue = fr\r\n";
+    QTest::newRow("English window, comma typed")
+        << english << en << "Text3"
+        << "1,5"
+        << "The experience \"1,5\" is not a number: the decimal separator here is \".\", type "
+           "for example 1.5. Nothing was changed.";
+    QTest::newRow("French window, point typed")
+        << french << fr << "Text3"
+        << "1.5"
+        << "L’expérience \"1.5\" n’est pas un nombre : le séparateur décimal est ici \",\", "
+           "tapez par exemple 1,5. Rien n’a été modifié.";
+    QTest::newRow("English window, letters")
+        << english << en << "Text3"
+        << "12a"
+        << "The experience \"12a\" is not a number: type digits, with \".\" as the decimal "
+           "separator, for example 1.5. Nothing was changed.";
+    QTest::newRow("English window, 1e309")
+        << english << en << "Text3"
+        << "1e309"
+        << "The experience \"1e309\" is a number too large: the largest the editor reads is "
+           "about 1.7E+308. Nothing was changed.";
+    QTest::newRow("French window, 1e309")
+        << french << fr << "Text3"
+        << "1e309"
+        << "L’expérience \"1e309\" est un nombre trop grand : le plus grand que l’éditeur lit "
+           "est d’environ 1,7E+308. Rien n’a été modifié.";
+    const QString nines = QString(30, '9');
+    QTest::newRow("English window, a 10,000-digit paste")
+        << english << en << "Text3" << QString(10000, '9')
+        << "The experience \"" + nines + "…" + nines +
+               "\" (10000 characters) is a number too large: the largest the editor reads is "
+               "about 1.7E+308. Nothing was changed.";
+    QTest::newRow("French window, a 10,000-digit paste")
+        << french << fr << "Text3" << QString(10000, '9')
+        << "L’expérience \"" + nines + "…" + nines +
+               "\" (10000 caractères) est un nombre trop grand : le plus grand que l’éditeur lit "
+               "est d’environ 1,7E+308. Rien n’a été modifié.";
+    QTest::newRow("Level Max 1e309 at Save")
+        << english << en << "Text1"
+        << "1e309"
+        << "Nothing was saved: the Level Max \"1e309\" is a number too large: the largest the "
+           "editor reads is about 1.7E+308.";
+}
+
+void TestWindowMessages::numberRefusalsSayWhatToType() {
+    QFETCH(QLocale, locale);
+    QFETCH(QByteArray, language);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    writeAll(expDat(), toQt(testbytes::simpleFile(10)));
+    QLocale::setDefault(locale);
+    auto form = makeForm("server path = " + dir_->filePath("server").toUtf8() + "\r\n" + language);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    form->Command3_Click();
+    const auto before = form->levelTable();
+    form->List1->setCurrentRow(2);
+    if (box == "Text3") {
+        form->Text3->setText(typed);
+        form->Text3_KeyPress(13);
+    } else {
+        form->Text1->setText(typed);
+        form->Command4_Click();
+    }
+    QCOMPARE(messages_.size(), 1);
+    QCOMPARE(messages_[0], expected);
+    QCOMPARE((*form->levelTable())[3].Xp, (*before)[3].Xp);
+}
+
+void TestWindowMessages::relativePathNamesItsFolder_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("English") << QByteArray("langue = en\r\n")
+                             << "Cannot read Script/Exp.dat (under the folder %1): no such file "
+                                "or directory. Nothing was changed.";
+    QTest::newRow("French") << QByteArray("langue = fr\r\n")
+                            << "Impossible de lire Script/Exp.dat (dans le dossier %1) : fichier "
+                               "ou dossier introuvable. Rien n’a été modifié.";
+}
+
+void TestWindowMessages::relativePathNamesItsFolder() {
+    QFETCH(QByteArray, language);
+    QFETCH(QString, expected);
+    // No server path: Script/Exp.dat is read under the current folder.
+    auto form = makeForm(language);
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->filePath("program")));
+    form->Command3_Click();
+    QVERIFY(QDir::setCurrent(saved));
+    QCOMPARE(messages_, QStringList{expected.arg(dir_->filePath("program"))});
 }
 
 QTEST_MAIN(TestWindowMessages)
