@@ -8,15 +8,21 @@
 
 namespace lxe::app {
 
-// A label that reports a left click, as the menu-bar labels need.
+// A label that reports a left click, as the menu-bar labels need. A screen
+// reader sees it as a button that opens a menu: its press action emits
+// activated() once the reader's call has returned.
 class ClickableLabel : public QLabel {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    explicit ClickableLabel(QWidget* parent = nullptr);
+
+    // What a screen reader's press does (queued, as a popup blocks).
+    void activateLater();
 
 signals:
     void clicked();
+    void activated();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,7 +22,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyleOptionViewItem>
+#include <QTimer>
 #include <algorithm>
 
 namespace lxe::app {
@@ -37,6 +42,14 @@ QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+RefusalContext refusalWith(Refusal refusal, std::string attempted, bool multiplier = false) {
+    RefusalContext context;
+    context.refusal = refusal;
+    context.attempted = std::move(attempted);
+    context.multiplier = multiplier;
+    return context;
+}
+
 } // namespace
 
 void Form1::setReporter(Reporter reporter) {
@@ -46,19 +59,49 @@ void Form1::setReporter(Reporter reporter) {
 void Form1::report(const QString& message) {
     if (reporter_) {
         reporter_(message);
-    } else {
-        QMessageBox::warning(this, windowTitle(), message);
+        return;
+    }
+    if (!isVisible()) {
+        // Said over the window once it is shown, not at the screen's corner.
+        pendingMessages_ << message;
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    PicturePanel::showEvent(event);
+    if (!pendingMessages_.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            const QStringList messages = std::exchange(pendingMessages_, {});
+            for (const QString& message : messages) {
+                report(message);
+            }
+        });
     }
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (saving_) {
-        // Input that arrives while a Save runs is dropped, never replayed after it.
+        // Input that arrives while a Save runs is dropped, never replayed after it;
+        // Escape gives up waiting for another save's lock.
         switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && waitingForLock_) {
+                waitGivenUp_ = true;
+            }
+            return true;
+        case QEvent::Close:
+            if (watched == this) {
+                event->ignore(); // the window stays until its Save has ended
+                return true;
+            }
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
         case QEvent::Shortcut:
@@ -118,10 +161,24 @@ void Form1::readConfiguration() {
 }
 
 void Form1::Label5_Click(std::int16_t index) {
+    popUpMenu(index, QCursor::pos());
+}
+
+void Form1::Label5_Activate(std::int16_t index) {
+    if (index == 0 || index == 1) {
+        const ClickableLabel* label = Label5[static_cast<std::size_t>(index)];
+        popUpMenu(index, label->mapToGlobal(QPoint(0, label->height())));
+    }
+}
+
+void Form1::popUpMenu(std::int16_t index, const QPoint& position) {
+    if (saving_) {
+        return;
+    }
     if (index == 0) {
-        Edit->exec(QCursor::pos());
+        Edit->exec(position);
     } else if (index == 1) {
-        Tools->exec(QCursor::pos());
+        Tools->exec(position);
     }
 }
 
@@ -141,6 +198,10 @@ void Form1::applyLanguage(const LanguageTexts& texts) {
     Command2[2]->setToolTip(texts.multiplierWarning);
     Command2[3]->setToolTip(Command2[2]->toolTip());
     Text2->setToolTip(Command2[2]->toolTip());
+    applyAccessibleTexts(texts);
+    if (WaitLine != nullptr) {
+        WaitLine->setText(lockWaitText(language()));
+    }
     // Menus not made yet take these texts when they are.
     languageTexts_ = &texts;
     if (Tools.made()) {
@@ -158,11 +219,16 @@ Language Form1::language() const {
 }
 
 void Form1::refuse(const RefusalContext& context, const Error& error) {
-    report(refusalMessage(context, error, language()));
+    RefusalContext full = context;
+    full.decimalSeparator = session_.decimalSeparator();
+    full.workingFolder = QFile::encodeName(QDir::currentPath()).toStdString();
+    report(refusalMessage(full, error, language()));
 }
 
 void Form1::refuse(Refusal refusal, const Error& error) {
-    report(refusalMessage(refusal, error, language()));
+    RefusalContext context;
+    context.refusal = refusal;
+    refuse(context, error);
 }
 
 void Form1::LngFr_Click() {
@@ -186,13 +252,22 @@ void Form1::copyBoxesToSession() {
     session_.experienceText = toStd(Text3->text());
 }
 
-void Form1::showSession(const editor::ListLines& lines) {
+void Form1::showSession(const editor::ListLines& lines, AfterShow after) {
+    const int selected = selectedListItem();
     Picture1->setVisible(true);
     Picture1->move(kPanelPosition);
     Picture1->raise();
     Text1->setText(fromStd(session_.levelMaxText));
     Text2->setText(fromStd(session_.multiplierText));
     showListLines(lines);
+    if (after == AfterShow::SelectFirst) {
+        // The current row is the selected one, so the first Down goes to level 2
+        // and the XP Level box shows level 1's experience.
+        List1->setCurrentRow(0);
+    } else if (selected >= 0 && selected < List1->count()) {
+        const QSignalBlocker blocker(List1);
+        List1->setCurrentRow(selected);
+    }
     // No number box keeps the keyboard focus, so a stray key cannot change one unseen.
     List1->setFocus(Qt::OtherFocusReason);
 }
@@ -207,13 +282,20 @@ void Form1::Command3_Click() {
         refuse(Refusal::Load, folder.error());
         return;
     }
-    const auto lines = session_.reload(expdat::expDatPath(folder.value()));
+    std::string file = expdat::expDatPath(folder.value());
+    if (config::isDrivePath(ServerPath)) {
+        // Under Wine, Script\Exp.dat too is found whatever the case of its names.
+        if (const auto found = config::hostServerPath(expdat::expDatPath(ServerPath), roots)) {
+            file = expdat::hostPath(found.value());
+        }
+    }
+    const auto lines = session_.reload(file);
     if (!lines) {
         // A file that cannot be loaded changes nothing: table, boxes, list and panel stay.
         refuse(Refusal::Load, lines.error());
         return;
     }
-    showSession(lines.value());
+    showSession(lines.value(), AfterShow::SelectFirst);
 }
 
 void Form1::Command4_Click() {
@@ -222,21 +304,65 @@ void Form1::Command4_Click() {
     }
     copyBoxesToSession();
     saving_ = true;
+    waitGivenUp_ = false;
     qApp->installEventFilter(this);
     editor::SaveOptions options;
     options.historyKeep = historyKeep_;
     // The window repaints once the backup is made; clicks and keys that arrive meanwhile
     // reach the filter above and are dropped.
     options.afterBackup = [] { QCoreApplication::processEvents(); };
+    options.keepWaiting = [this] { return keepWaitingForLock(); };
     const auto saved = session_.save(options);
+    if (waitingForLock_) {
+        waitingForLock_ = false;
+        showWaitLine(false);
+        QApplication::restoreOverrideCursor();
+    }
     QCoreApplication::processEvents();
     qApp->removeEventFilter(this);
     saving_ = false;
     if (!saved) {
-        refuse(Refusal::Save, saved.error());
+        RefusalContext context;
+        context.refusal = Refusal::Save;
+        context.waitGivenUp = waitGivenUp_;
+        refuse(context, saved.error());
         return;
     }
-    showSession(saved.value().lines);
+    showSession(saved.value().lines, AfterShow::KeepSelection);
+}
+
+bool Form1::keepWaitingForLock() {
+    if (!waitingForLock_) {
+        waitingForLock_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        showWaitLine(true);
+    }
+    // Paints, timers and the window system's events go on; input reaches the
+    // filter above, which drops it and notes Escape.
+    QCoreApplication::processEvents();
+    return !waitGivenUp_;
+}
+
+void Form1::showWaitLine(bool shown) {
+    if (WaitLine == nullptr) {
+        if (!shown) {
+            return;
+        }
+        WaitLine = new QLabel(Picture1);
+        WaitLine->setObjectName(QStringLiteral("WaitLine"));
+        WaitLine->setGeometry(297, 185, 168, 80);
+        WaitLine->setWordWrap(true);
+        WaitLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        QPalette palette = WaitLine->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
+        WaitLine->setPalette(palette);
+    }
+    WaitLine->setText(lockWaitText(language()));
+    WaitLine->setVisible(shown);
+    if (shown) {
+        WaitLine->raise();
+        WaitLine->repaint();
+    }
 }
 
 void Form1::showListLines(const editor::ListLines& lines) {
@@ -249,6 +375,42 @@ void Form1::showListLines(const editor::ListLines& lines) {
         items << fromStd(line);
     }
     List1->addItems(items);
+    fitLongestLine();
+}
+
+void Form1::fitLongestLine() {
+    // The list measures its last line for every line (uniform sizes); a longer
+    // one, such as an experience in exponent form, would be cut with "…". The
+    // last line then takes the width of the widest, and the list scrolls
+    // sideways when it needs to.
+    const int count = List1->count();
+    if (count == 0) {
+        return;
+    }
+    QListWidgetItem* last = List1->item(count - 1);
+    qsizetype longest = 0;
+    for (int i = 0; i < count; ++i) {
+        longest = std::max(longest, List1->item(i)->text().size());
+    }
+    if (longest <= last->text().size()) {
+        return;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(List1);
+    option.widget = List1;
+    option.font = List1->font();
+    option.textElideMode = Qt::ElideNone;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QSize widest = List1->itemDelegate()->sizeHint(option, List1->model()->index(count - 1, 0));
+    for (int i = 0; i < count - 1; ++i) {
+        // Lines a few characters shorter than the longest may still be wider.
+        if (List1->item(i)->text().size() + 4 >= longest) {
+            widest = widest.expandedTo(
+                List1->itemDelegate()->sizeHint(option, List1->model()->index(i, 0)));
+        }
+    }
+    last->setSizeHint(widest);
 }
 
 bool Form1::DisplayLevel() {
@@ -276,7 +438,7 @@ void Form1::Command2_Click(std::int16_t index) {
                              session_.decimalSeparator());
         const std::string attempted =
             step && step.value().newText ? *step.value().newText : std::string();
-        refuse({Refusal::Spin, attempted, multiplier}, stepped.error());
+        refuse(refusalWith(Refusal::Spin, attempted, multiplier), stepped.error());
         return;
     }
     if (!stepped.value()) {
@@ -306,7 +468,7 @@ void Form1::Text3_KeyPress(std::int16_t keyAscii) {
     copyBoxesToSession();
     const auto lines = session_.store(selectedListItem());
     if (!lines) {
-        refuse({Refusal::Store, session_.experienceText}, lines.error());
+        refuse(refusalWith(Refusal::Store, session_.experienceText), lines.error());
         return;
     }
     showListLines(lines.value());

@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QShortcut;
 
 namespace lxe::app {
 
@@ -45,7 +47,11 @@ public:
 
     // Handlers.
     void Form_Load();
+    // A click on a menu-bar label: its menu pops up at the pointer.
     void Label5_Click(std::int16_t index);
+    // The same from the keyboard (F10, Alt+letter) or a screen reader: the
+    // menu opens under its label, as there is no pointer position to use.
+    void Label5_Activate(std::int16_t index);
     void Edit_LvlXP_Click();
     void LngFr_Click();
     void LngEnu_Click();
@@ -91,9 +97,18 @@ public:
     MadeOnFirstUse<QAction> Quit{[this] { createMenus(); }};
     MadeOnFirstUse<QMenu> Tools{[this] { createMenus(); }};
     MadeOnFirstUse<QAction> Edit_LvlXP{[this] { createMenus(); }};
+    // Keys into the menu-bar labels: F10 and Alt+E open Edition; Alt+O opens
+    // Outils, or Alt+T Tools, following the captions' language.
+    QShortcut* EditKey = nullptr;
+    QShortcut* EditAltKey = nullptr;
+    QShortcut* ToolsKey = nullptr;
+    // The line shown while a Save waits for another save's lock; made when
+    // a Save first waits.
+    QLabel* WaitLine = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Where Reload shows the level editor panel: under the menu-bar labels.
@@ -103,14 +118,24 @@ private:
     void createMenus();
     void applyLanguage(const LanguageTexts& texts);
     void applyMenuLanguage(const LanguageTexts& texts);
+    void applyAccessibleTexts(const LanguageTexts& texts);
+    void popUpMenu(std::int16_t index, const QPoint& position);
+    // Runs while a Save waits for the lock: the window keeps painting and
+    // shows that it waits; false once Escape gave up.
+    bool keepWaitingForLock();
+    void showWaitLine(bool shown);
     void readConfiguration();
     void report(const QString& message);
     void refuse(const RefusalContext& context, const Error& error);
     void refuse(Refusal refusal, const Error& error);
     // The boxes' texts into the session, and the session's texts back.
     void copyBoxesToSession();
-    void showSession(const editor::ListLines& lines);
+    // After a Reload the first level is selected; after a Save the selection
+    // and the XP Level box stay as they were.
+    enum class AfterShow { SelectFirst, KeepSelection };
+    void showSession(const editor::ListLines& lines, AfterShow after);
     void showListLines(const editor::ListLines& lines);
+    void fitLongestLine();
     int selectedListItem() const;
 
     QString programFolder_;
@@ -121,8 +146,13 @@ private:
     editor::EditSession session_;
     // Versions of Exp.dat its history keeps (the history key of config.cfg).
     std::size_t historyKeep_ = expdat::kDefaultHistoryKeep;
-    // Set while a Save runs: clicks and keys that arrive then are dropped.
+    // Set while a Save runs: clicks and keys that arrive then are dropped,
+    // except Escape, which gives up waiting for another save's lock.
     bool saving_ = false;
+    bool waitingForLock_ = false;
+    bool waitGivenUp_ = false;
+    // Messages reported before the window is shown, shown over it once it is.
+    QStringList pendingMessages_;
     // The texts of the last language switch, for menus made after it; none
     // before the first switch (the captions of the window's design).
     const LanguageTexts* languageTexts_ = nullptr;

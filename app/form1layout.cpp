@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace lxe::app {
 
@@ -78,10 +79,20 @@ void Form1::createControls() {
         styleLabel(label, bold);
         connect(label, &ClickableLabel::clicked, this,
                 [this, i] { Label5_Click(static_cast<std::int16_t>(i)); });
+        connect(label, &ClickableLabel::activated, this,
+                [this, i] { Label5_Activate(static_cast<std::int16_t>(i)); });
         Label5[i] = label;
     }
     Label5[0]->setText(QStringLiteral("Edition"));
     Label5[1]->setText(QStringLiteral("Outils"));
+    // Keys into the labels' menus, as a desktop's menu bar has them.
+    EditKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    EditAltKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), this);
+    ToolsKey = new QShortcut(QKeySequence(frenchTexts().toolsKey), this);
+    for (QShortcut* key : {EditKey, EditAltKey}) {
+        connect(key, &QShortcut::activated, this, [this] { Label5_Activate(0); });
+    }
+    connect(ToolsKey, &QShortcut::activated, this, [this] { Label5_Activate(1); });
 
     Picture1 = place(new PicturePanel(this), "Picture1", QRect(kPanelPosition, QSize(470, 335)), 0);
     // The window's picture from where the panel sits, so that the shown panel has no seam.
@@ -142,6 +153,10 @@ void Form1::createControls() {
     Text2->setAlignment(Qt::AlignCenter);
     Text3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Text3->installEventFilter(this);
+    // Each caption names its box for a screen reader.
+    Label2->setBuddy(Text1);
+    Label3->setBuddy(Text2);
+    Label4->setBuddy(Text3);
 
     const QString warning = frenchTexts().multiplierWarning;
     Command2[2]->setToolTip(warning);
@@ -162,6 +177,26 @@ void Form1::createControls() {
     for (std::size_t i = 1; i < focusOrder.size(); ++i) {
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
     }
+    applyAccessibleTexts(frenchTexts());
+}
+
+void Form1::applyAccessibleTexts(const LanguageTexts& texts) {
+    Label5[0]->setAccessibleDescription(texts.editLabelDescription);
+    Label5[1]->setAccessibleDescription(texts.toolsLabelDescription);
+    Picture1->setAccessibleName(texts.panelName);
+    List1->setAccessibleName(texts.listName);
+    List1->setAccessibleDescription(texts.listDescription);
+    Text1->setAccessibleDescription(texts.levelMaxDescription);
+    Text2->setAccessibleDescription(texts.multiplierDescription);
+    Text3->setAccessibleDescription(texts.experienceDescription);
+    const std::array<const QString*, 4> spinNames{&texts.levelMaxLower, &texts.levelMaxRaise,
+                                                  &texts.multiplierRaise, &texts.multiplierLower};
+    for (std::size_t i = 0; i < spinNames.size(); ++i) {
+        Command2[i]->setAccessibleName(*spinNames[i]);
+    }
+    Command3->setAccessibleDescription(texts.reloadDescription);
+    Command4->setAccessibleDescription(texts.saveDescription);
+    ToolsKey->setKey(QKeySequence(texts.toolsKey));
 }
 
 void Form1::createMenus() {

@@ -22,6 +22,23 @@ struct LanguageTexts {
     QString label5Tools;
     QString editLvlXp;
     QString multiplierWarning; // tool tip of Command2(2), Command2(3) and Text2
+    // What a screen reader says of the controls: names, then descriptions.
+    QString editLabelDescription;  // Label5(0), named by its caption
+    QString toolsLabelDescription; // Label5(1), named by its caption
+    QString panelName;             // Picture1
+    QString listName;              // List1
+    QString listDescription;
+    QString levelMaxDescription;   // Text1, named by its caption Label2
+    QString levelMaxLower;         // Command2(0)
+    QString levelMaxRaise;         // Command2(1)
+    QString multiplierDescription; // Text2, named by its caption Label3
+    QString multiplierRaise;       // Command2(2)
+    QString multiplierLower;       // Command2(3)
+    QString experienceDescription; // Text3, named by its caption Label4
+    QString reloadDescription;     // Command3
+    QString saveDescription;       // Command4
+    // The Alt+letter that opens the Tools menu: the first letter of its caption.
+    QString toolsKey;
 };
 
 const LanguageTexts& frenchTexts();

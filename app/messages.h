@@ -10,8 +10,10 @@
 
 // Every message the window shows, in French or in English, built from the
 // parts of an Error (its code, stage, file, system error, value, record...)
-// and never from the English text the core makes. Each names the file where
-// there is one, says what is wrong and what was kept.
+// and never from the English text the core makes, so that no word of the
+// machine's locale slips in. Each names the file where there is one, says
+// what is wrong and what was kept; every message ends with a full stop and
+// what follows a colon starts in lower case.
 namespace lxe::app {
 
 // A text from a file or from the system as the window shows it: UTF-8 where
@@ -19,16 +21,34 @@ namespace lxe::app {
 // bytes, whatever the locale).
 QString shownText(const std::string& bytes);
 
-// The system's reason for an errno: said in French for the common ones (no
-// such file, permission denied, no space left, read-only file system, busy,
-// not permitted), the rarer ones and every English one as the system words them.
+// A text cut in its middle when it is longer than `limit` characters, saying
+// how long it is ("12345…67890 (10000 characters)"), so that a pasted value
+// cannot make a message box as wide as the screen.
+QString elidedText(const QString& text, Language language, qsizetype limit = 64);
+
+// The system's reason for an errno, worded by the window in either language
+// whatever the machine's locale: every reason a load or a save can meet (no
+// such file, permission denied, no space left...). Only an errno it does not
+// know is said as the C library words it in English, with its number.
 QString systemReasonIn(int systemError, Language language);
 
+// How the operator types numbers and where a relative file was read: what a
+// message needs beyond the error itself.
+struct Wording {
+    Language language = Language::French;
+    char decimalSeparator = '.';
+    // The current folder, under which a relative path ("Script/Exp.dat",
+    // without a server path) was read; empty when not known.
+    std::string workingFolder;
+};
+
 // What is wrong, without the stage in front ("the file is 4 bytes long...").
+QString reasonIn(const Error& error, const Wording& wording);
 QString reasonIn(const Error& error, Language language);
 
 // The error as a sentence in the language: its stage and file, then what is
-// wrong ("Cannot read FILE: No such file or directory").
+// wrong ("Cannot read FILE: no such file or directory").
+QString messageFor(const Error& error, const Wording& wording);
 QString messageFor(const Error& error, Language language);
 
 // What the operator asked for when the window refused it; the refusal says
@@ -48,6 +68,10 @@ struct RefusalContext {
     Refusal refusal = Refusal::Load;
     std::string attempted;
     bool multiplier = false;
+    char decimalSeparator = '.';
+    std::string workingFolder; // see Wording
+    // Save: the operator gave up waiting for another save's lock (Escape).
+    bool waitGivenUp = false;
 };
 QString refusalMessage(const RefusalContext& context, const Error& error, Language language);
 // The same for a refusal that stored nothing typed.
@@ -60,5 +84,8 @@ QString configUnreadableMessage(const config::Configuration& found, Language lan
 // Items of config.cfg that were ignored, each with its line.
 QString configWarningsMessage(const std::string& path, const std::vector<config::Warning>& warnings,
                               Language language);
+
+// The line the window shows while a Save waits for another save's lock.
+QString lockWaitText(Language language);
 
 } // namespace lxe::app

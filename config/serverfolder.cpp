@@ -26,6 +26,60 @@ bool exists(const std::string& path) {
     return !path.empty() && files::identityOf(path).ok();
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerLetter(a[i]) != lowerLetter(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// `rest` under the drive's folder `root` as Wine finds it: each name that is
+// not on disk as written matches an entry of its folder whatever its case
+// (ASCII letters, as Windows programs name their folders). From the first
+// name that matches nothing on, the rest stays as written; separators too.
+std::string lookedUpAsWine(const std::string& root, std::string_view rest) {
+    std::string found = root;
+    std::string folder = root;
+    bool lost = false;
+    std::size_t pos = 0;
+    while (pos < rest.size()) {
+        if (isSeparator(rest[pos])) {
+            found += rest[pos++];
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < rest.size() && !isSeparator(rest[end])) {
+            ++end;
+        }
+        std::string name(rest.substr(pos, end - pos));
+        if (!lost && !exists(joined(folder, name))) {
+            lost = true;
+            if (const auto entries = files::listFolder(folder)) {
+                for (const files::FolderEntry& entry : entries.value()) {
+                    if (sameIgnoringCase(entry.name, name)) {
+                        name = entry.name;
+                        lost = false;
+                        break;
+                    }
+                }
+            }
+        }
+        folder = joined(folder, name);
+        found += name;
+        pos = end;
+    }
+    return found;
+}
+
 } // namespace
 
 bool isDrivePath(std::string_view serverPath) {
@@ -49,10 +103,14 @@ Result<std::string> hostServerPath(std::string_view serverPath, const DriveRoots
     const std::string wslMount = joined(roots.wslMountRoot, std::string(1, letter));
 
     std::string_view rest = serverPath.substr(2);
-    for (const std::string& root : {wineEntry, wslMount}) {
-        if (exists(root)) {
-            return root + (rest.empty() ? std::string("\\") : std::string(rest));
-        }
+    if (rest.empty()) {
+        rest = "\\";
+    }
+    if (exists(wineEntry)) {
+        return lookedUpAsWine(wineEntry, rest);
+    }
+    if (exists(wslMount)) {
+        return wslMount + std::string(rest);
     }
     Error error;
     error.code = ErrorCode::DriveNotMapped;

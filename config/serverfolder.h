@@ -23,6 +23,8 @@ bool isDrivePath(std::string_view serverPath);
 
 // The server path with its drive replaced by the folder Wine's drive map
 // gives the drive, else the one WSL mounts it at; any other path as it is.
+// Under Wine each folder name is looked up as Wine does, whatever its case
+// ("D:\GameServer" finds gameserver); WSL's mounts do that themselves.
 // A drive in neither place gives ErrorCode::DriveNotMapped, which says how to
 // write the folder instead.
 Result<std::string> hostServerPath(std::string_view serverPath, const DriveRoots& roots);

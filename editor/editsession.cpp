@@ -4,6 +4,8 @@
 #include "leveleditor.h"
 #include "numbertext.h"
 
+#include <thread>
+
 namespace lxe::editor {
 
 namespace {
@@ -12,6 +14,24 @@ namespace {
 std::string folderPathOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The folder's lock, waiting up to options.lockWait; with keepWaiting, asked
+// between tries whether to go on waiting.
+Result<files::FolderLock> acquireLock(const files::Folder& folder, const SaveOptions& options) {
+    if (!options.keepWaiting) {
+        return files::FolderLock::acquire(folder, options.lockWait);
+    }
+    constexpr std::chrono::milliseconds kPoll{20};
+    const auto deadline = std::chrono::steady_clock::now() + options.lockWait;
+    for (;;) {
+        auto acquired = files::FolderLock::acquire(folder, std::chrono::milliseconds{0});
+        if (acquired || acquired.error().code != ErrorCode::Locked ||
+            std::chrono::steady_clock::now() >= deadline || !options.keepWaiting()) {
+            return acquired;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
 }
 
 Error plainError(ErrorCode code) {
@@ -240,7 +260,7 @@ Result<SaveReport> EditSession::save(const SaveOptions& options) {
     // line locks before loading); else this save's own.
     std::optional<files::FolderLock> ownLock;
     if (!lock_ || !(lockedFile_->folder == file_->folder && lockedFile_->name == file_->name)) {
-        auto acquired = files::FolderLock::acquire(file_->folder, options.lockWait);
+        auto acquired = acquireLock(file_->folder, options);
         if (!acquired) {
             return atStage(acquired.error(), ErrorStage::Save, shown);
         }

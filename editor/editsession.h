@@ -35,6 +35,9 @@ struct SaveOptions {
     std::function<void()> beforeReplace;
     // Replaces without exchanging names, as where the file system cannot.
     bool withoutExchange = false;
+    // When set, runs every few milliseconds while the save waits for another
+    // save's lock (up to lockWait); returning false gives up (ErrorCode::Locked).
+    std::function<bool()> keepWaiting;
 };
 
 struct SaveReport {

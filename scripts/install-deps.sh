@@ -13,6 +13,7 @@ packages=(
     acl
     # reliability/test_crashstates.py, run by ctest
     python3
+    locales libc-l10n
 )
 if [ "$#" -gt 0 ]; then
     packages+=("$@")

@@ -44,6 +44,8 @@ private slots:
     void candidates();
     void windowsDrivePaths_data();
     void windowsDrivePaths();
+    void wineFindsNamesWhateverTheirCase_data();
+    void wineFindsNamesWhateverTheirCase();
 };
 
 void TestConfigReader::actions_data() {
@@ -338,6 +340,52 @@ void TestConfigReader::windowsDrivePaths() {
         QCOMPARE(host.error().code, lxe::ErrorCode::DriveNotMapped);
         QCOMPARE(QString::fromStdString(host.error().message), message.arg(dir.path()));
     }
+}
+
+void TestConfigReader::wineFindsNamesWhateverTheirCase_data() {
+    QTest::addColumn<QStringList>("onDrive"); // folders on drive D:
+    QTest::addColumn<QString>("serverPath");
+    QTest::addColumn<QString>("expected"); // "%1" stands for Wine's folder of drive D:
+
+    QTest::newRow("as written") << QStringList{"GameServer"} << "D:\\GameServer\\"
+                                << "%1\\GameServer\\";
+    QTest::newRow("the folder in lower case") << QStringList{"gameserver"} << "D:\\GameServer\\"
+                                              << "%1\\gameserver\\";
+    QTest::newRow("each name in its own case")
+        << QStringList{"GAMES/norvane/Live"} << "D:\\Games\\Norvane\\LIVE"
+        << "%1\\GAMES\\norvane\\Live";
+    QTest::newRow("forward slashes, no trailing separator")
+        << QStringList{"srv/Game"} << "d:/SRV/game"
+        << "%1/srv/Game";
+    QTest::newRow("the exact name wins over another case")
+        << QStringList{"game", "Game"} << "D:\\Game\\"
+        << "%1\\Game\\";
+    QTest::newRow("from a missing name on, as written")
+        << QStringList{"games"} << "D:\\Games\\Missing\\Sub\\"
+        << "%1\\games\\Missing\\Sub\\";
+    QTest::newRow("the file too") << QStringList{"srv/script"} << "D:\\SRV\\Script\\"
+                                  << "%1\\srv\\script\\";
+}
+
+void TestConfigReader::wineFindsNamesWhateverTheirCase() {
+    QFETCH(QStringList, onDrive);
+    QFETCH(QString, serverPath);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("prefix/dosdevices"));
+    QVERIFY(QDir(dir.path()).mkpath("drive-d"));
+    QVERIFY(QFile::link(dir.filePath("drive-d"), dir.filePath("prefix/dosdevices/d:")));
+    for (const QString& folder : onDrive) {
+        QVERIFY(QDir(dir.filePath("drive-d")).mkpath(folder));
+    }
+    DriveRoots roots;
+    roots.winePrefix = dir.filePath("prefix").toStdString();
+    roots.wslMountRoot = dir.filePath("mnt").toStdString();
+    const auto host = hostServerPath(serverPath.toStdString(), roots);
+    QVERIFY(host.ok());
+    QCOMPARE(QString::fromStdString(host.value()),
+             expected.arg(dir.filePath("prefix/dosdevices/d:")));
 }
 
 QTEST_GUILESS_MAIN(TestConfigReader)

@@ -3,10 +3,12 @@
 #include "configlocation.h"
 #include "editsession.h"
 #include "expdatfile.h"
+#include "fileaccess.h"
 #include "testbytes.h"
 #include "testfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,8 @@ private slots:
     void refusedEditsKeepState();
     void saveWritesBoxesKeepsLoadedBytesAndReloads();
     void unchangedSaveWritesNothing();
+    void saveAsksWhetherToKeepWaiting_data();
+    void saveAsksWhetherToKeepWaiting();
     void configurationFoundAndRead_data();
     void configurationFoundAndRead();
 
@@ -128,6 +132,52 @@ void TestEditSession::saveWritesBoxesKeepsLoadedBytesAndReloads() {
     QCOMPARE(saved.value().backup, file_ + ".sav");
     QCOMPARE(session.multiplierText, std::string("1"));
     QCOMPARE(session.table()[1].Xp, 500.0); // 1001 / 2, rounded down
+}
+
+void TestEditSession::saveAsksWhetherToKeepWaiting_data() {
+    QTest::addColumn<int>("answersBeforeNo"); // -1: always yes; the lock is freed meanwhile
+    QTest::newRow("gives up at once") << 0;
+    QTest::newRow("gives up at the third question") << 3;
+    QTest::newRow("waits until the other save ends") << -1;
+}
+
+void TestEditSession::saveAsksWhetherToKeepWaiting() {
+    QFETCH(int, answersBeforeNo);
+    const QByteArray old = readAll(QString::fromStdString(file_));
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    session.multiplierText = "2";
+    auto held = files::FolderLock::acquire(files::openFileFolder(file_).value().folder,
+                                           std::chrono::milliseconds{0});
+    QVERIFY(held.ok());
+    std::optional<files::FolderLock> otherSave(std::move(held).value());
+
+    int asked = 0;
+    editor::SaveOptions options;
+    options.lockWait = std::chrono::milliseconds{5000};
+    options.keepWaiting = [&] {
+        ++asked;
+        if (answersBeforeNo < 0 && asked == 3) {
+            otherSave.reset();
+        }
+        return answersBeforeNo < 0 || asked <= answersBeforeNo;
+    };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto saved = session.save(options);
+    QVERIFY(elapsed.elapsed() < 2000);
+    if (answersBeforeNo < 0) {
+        QVERIFY2(saved.ok(), saved.ok() ? "" : saved.error().message.c_str());
+        QCOMPARE(asked, 3);
+        QCOMPARE(readAll(QString::fromStdString(file_ + ".sav")), old);
+        return;
+    }
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.error().code, ErrorCode::Locked);
+    QCOMPARE(saved.error().file, file_);
+    QCOMPARE(asked, answersBeforeNo + 1);
+    QCOMPARE(readAll(QString::fromStdString(file_)), old);
+    QCOMPARE(session.multiplierText, std::string("2"));
 }
 
 void TestEditSession::unchangedSaveWritesNothing() {

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +169,9 @@ private slots:
     void saveRefusesBadBoxes_data();
     void saveRefusesBadBoxes();
     void failedSaveKeepsEverything();
+    void largeValuesShowWholeInTheList();
+    void messageBoxKeepsAReadableWidth();
+    void startupMessagesShowOverTheWindow();
 
 private:
     // A program folder with config.cfg, and a server folder with Script/Exp.dat.
@@ -652,7 +657,10 @@ void TestForm1::toolsItemLoadsTheTable() {
     QCOMPARE(form->List1->item(0)->text(), QString("level 1\t ( 100 )"));
     QCOMPARE(form->List1->item(48)->text(), QString("level 49\t ( 4900 )"));
     QCOMPARE(form->List1->item(49)->text(), QString("level 50\t ( Level Final )"));
-    QVERIFY(form->List1->selectedItems().isEmpty());
+    // The current row is the selected one, and the XP Level box shows its experience.
+    QCOMPARE(form->List1->currentRow(), 0);
+    QCOMPARE(form->List1->selectedItems(), QList<QListWidgetItem*>{form->List1->item(0)});
+    QCOMPARE(form->Text3->text(), QString("100"));
     QCOMPARE((*form->levelTable())[250].Xp, 4900.0);
 
     // Raising Level Max shows the reserve records with record 49's experience.
@@ -1021,6 +1029,93 @@ void TestForm1::failedSaveKeepsEverything() {
     QCOMPARE(form->Text2->text(), QString("2")); // no reload ran
     QCOMPARE((*form->levelTable())[3].Xp, 300.0);
     QCOMPARE(form->List1->item(2)->text(), QString("level 3\t ( 150 )"));
+}
+
+void TestForm1::largeValuesShowWholeInTheList() {
+    // Values of 10^15 and more, in exponent form, are not cut with "…".
+    writeServerFile(
+        toQt(testbytes::rawFile(4, {{0, "0", "0", "0"},
+                                    {1, "1", "1234567890123456789", "1234567890123456789"},
+                                    {2, "2", "1.23456789012345E+300", "1.23456789012345E+300"},
+                                    {3, "3", "0", "0"}})));
+    auto form = makeForm(serverConfig() + "langue = en\r\n");
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->Command3_Click();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QCOMPARE(form->List1->item(1)->text(), QString("level 2\t ( 1.23456789012345E+300 )"));
+    for (const int row : {0, 1}) {
+        const int shown = form->List1->visualItemRect(form->List1->item(row)).width();
+        // Each line measured on its own: the width its whole text needs.
+        form->List1->setUniformItemSizes(false);
+        const int needed = form->List1->visualItemRect(form->List1->item(row)).width();
+        form->List1->setUniformItemSizes(true);
+        QVERIFY2(shown >= needed,
+                 qPrintable(QString("line %1: %2 < %3").arg(row).arg(shown).arg(needed)));
+    }
+    // An ordinary table keeps the width of its lines: no sideways scrolling.
+    writeServerFile(toQt(testbytes::simpleFile(10)));
+    form->Command3_Click();
+    QCOMPARE(form->List1->horizontalScrollBar()->maximum(), 0);
+}
+
+namespace {
+
+// Closes the modal message box that opens, after noting its size, its text
+// and where it opened.
+struct BoxCloser {
+    BoxCloser() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            ++count;
+            geometry = box->frameGeometry();
+            text = box->text();
+            box->close();
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+    int count = 0;
+    QRect geometry;
+    QString text;
+};
+
+} // namespace
+
+void TestForm1::messageBoxKeepsAReadableWidth() {
+    writeServerFile(toQt(testbytes::simpleFile(10)));
+    writeAll(dir_->filePath("program/config.cfg"), serverConfig() + "langue = en\r\n");
+    Form1 form(dir_->filePath("program")); // the message box, no reporter
+    form.Form_Load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Command3_Click();
+    form.List1->setCurrentRow(2);
+    form.Text3->setText(QString(10000, '7'));
+    BoxCloser closer;
+    form.Text3_KeyPress(13);
+    QCOMPARE(closer.count, 1);
+    QVERIFY2(closer.text.contains("(10000 characters)"), qPrintable(closer.text));
+    QVERIFY2(closer.geometry.width() <= 600, qPrintable(QString::number(closer.geometry.width())));
+}
+
+void TestForm1::startupMessagesShowOverTheWindow() {
+    // No config.cfg: the message waits for the window, then shows over it.
+    Form1 form(dir_->filePath("no-such-folder"));
+    form.Form_Load();
+    BoxCloser closer;
+    QTest::qWait(100);
+    QCOMPARE(closer.count, 0);
+    form.move(200, 150);
+    form.show();
+    QTRY_COMPARE(closer.count, 1);
+    QVERIFY2(closer.text.contains(dir_->filePath("no-such-folder/config.cfg")),
+             qPrintable(closer.text));
+    QVERIFY2(form.frameGeometry().contains(closer.geometry.center()),
+             qPrintable(QString("%1,%2").arg(closer.geometry.x()).arg(closer.geometry.y())));
 }
 
 QTEST_MAIN(TestForm1)

@@ -3,12 +3,15 @@
 // before a Save; clicks and keys that arrive while a Save runs are dropped.
 
 #include "expdatlayout.h"
+#include "fileaccess.h"
 #include "form1.h"
 #include "testbytes.h"
 #include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,7 +19,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
+#include <optional>
 
 using namespace lxe;
 using testfiles::toQt;
@@ -31,6 +36,8 @@ private slots:
     void inputDuringSaveIsDropped();
     void historyKeyReachesTheSave_data();
     void historyKeyReachesTheSave();
+    void saveWaitingForALock_data();
+    void saveWaitingForALock();
 };
 
 namespace {
@@ -147,6 +154,110 @@ void TestForm1Input::historyKeyReachesTheSave() {
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
     const QDir history(dir.filePath(QStringLiteral("server/Script/Exp.dat.history")));
     QCOMPARE(history.entryList(QDir::Files).size(), versionsAfterTwoSaves);
+}
+
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void TestForm1Input::saveWaitingForALock_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::newRow("English: Escape gives up")
+        << QByteArray("langue = en\r\n") << true
+        << "Nothing was saved: you stopped waiting for another save of %1 to end; nothing was "
+           "changed. Save again to try again.";
+    QTest::newRow("French: Escape gives up")
+        << QByteArray("langue = fr\r\n") << true
+        << "Rien n’a été enregistré : vous avez cessé d’attendre la fin d’un autre enregistrement "
+           "de %1 ; rien n’a été modifié. Sauvegardez de nouveau pour réessayer.";
+    QTest::newRow("the other save ends: saved")
+        << QByteArray("langue = en\r\n") << false << QString();
+}
+
+void TestForm1Input::saveWaitingForALock() {
+    QFETCH(QByteArray, language);
+    QFETCH(bool, escape);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    layOutServer(dir, language);
+    const QString file = dir.filePath(QStringLiteral("server/Script/Exp.dat"));
+    app::Form1 form(dir.filePath(QStringLiteral("program")));
+    QStringList messages;
+    form.setReporter([&](const QString& text) { messages << text; });
+    form.Form_Load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Command3_Click();
+    form.Text2->setText(QStringLiteral("2"));
+    const QByteArray original = testfiles::readAll(file);
+
+    // Another save holds the folder's lock.
+    auto held = files::FolderLock::acquire(files::openFileFolder(file.toStdString()).value().folder,
+                                           std::chrono::milliseconds{0});
+    QVERIFY(held.ok());
+    std::optional<files::FolderLock> otherSave(std::move(held).value());
+
+    PaintCounter painted;
+    form.Picture1->installEventFilter(&painted);
+    bool waitLineShown = false;
+    bool waitCursor = false;
+    int paintsWhileWaiting = 0;
+    QTimer::singleShot(100, [&] { form.Picture1->update(); });
+    QTimer::singleShot(300, [&] {
+        waitLineShown = form.WaitLine != nullptr && form.WaitLine->isVisible() &&
+                        !form.WaitLine->text().isEmpty();
+        waitCursor = QApplication::overrideCursor() != nullptr &&
+                     QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        paintsWhileWaiting = painted.count;
+        // Typing while it waits changes nothing.
+        QTest::keyClick(form.Text3, Qt::Key_7);
+        if (escape) {
+            QTest::keyClick(&form, Qt::Key_Escape);
+        } else {
+            otherSave.reset();
+        }
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString text3 = form.Text3->text();
+    form.Command4_Click();
+
+    QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(waitLineShown);
+    QVERIFY(waitCursor);
+    QVERIFY2(paintsWhileWaiting > 0, "the window did not paint while the Save waited");
+    QCOMPARE(form.Text3->text(), text3);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(!form.WaitLine->isVisible());
+    if (message.isEmpty()) {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QCOMPARE(testfiles::readAll(file + QStringLiteral(".sav")), original);
+        QVERIFY(testfiles::readAll(file) != original);
+        return;
+    }
+    // The file as the session names it: config.cfg's server path, then Script/Exp.dat.
+    const QString named =
+        dir.filePath(QStringLiteral("server/")) + QStringLiteral("/Script/Exp.dat");
+    QCOMPARE(messages, QStringList{message.arg(named)});
+    QCOMPARE(testfiles::readAll(file), original);
+    QVERIFY(!QFile::exists(file + QStringLiteral(".sav")));
+    QCOMPARE(form.Text2->text(), QStringLiteral("2")); // nothing reloaded
 }
 
 QTEST_MAIN(TestForm1Input)

@@ -11,9 +11,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -77,6 +79,10 @@ private slots:
     void byteOrderMarkAndLatin1Folder();
     void windowsDrivePath_data();
     void windowsDrivePath();
+    void numberRefusalsSayWhatToType_data();
+    void numberRefusalsSayWhatToType();
+    void relativePathNamesItsFolder_data();
+    void relativePathNamesItsFolder();
 
 private:
     std::unique_ptr<app::Form1> makeForm(const QByteArray& config);
@@ -87,9 +93,17 @@ private:
 };
 
 void TestWindowMessages::initTestCase() {
-    // No French system locale is installed: the window's language comes from
-    // its captions, the decimal separator from the default locale.
+    // The window's language comes from its captions, the decimal separator
+    // from the default locale, whatever the machine's locale: ctest runs this
+    // program under a French and an English one too.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString machine = qEnvironmentVariable("LC_ALL");
+    if (machine.startsWith("fr")) {
+        // Else the run would prove nothing: the C library would speak English anyway.
+        QVERIFY2(QString::fromLocal8Bit(std::strerror(ENOENT)) != "No such file or directory",
+                 qPrintable("the locale " + machine +
+                            " is not installed (LOCPATH=" + qEnvironmentVariable("LOCPATH") + ")"));
+    }
 }
 
 void TestWindowMessages::init() {
@@ -138,10 +152,14 @@ void TestWindowMessages::everyMessage_data() {
     // Loading: the file, what is wrong, and that nothing changed.
     load("missing file", read(ErrorCode::CannotRead, ENOENT),
          "Impossible de lire " + f + " : fichier ou dossier introuvable. Rien n’a été modifié.",
-         "Cannot read " + f + ": No such file or directory. Nothing was changed.");
+         "Cannot read " + f + ": no such file or directory. Nothing was changed.");
     load("no permission", read(ErrorCode::CannotRead, EACCES),
          "Impossible de lire " + f + " : permission refusée. Rien n’a été modifié.",
-         "Cannot read " + f + ": Permission denied. Nothing was changed.");
+         "Cannot read " + f + ": permission denied. Nothing was changed.");
+    load("a file in the path", read(ErrorCode::CannotRead, ENOTDIR),
+         "Impossible de lire " + f +
+             " : un élément du chemin n’est pas un dossier. Rien n’a été modifié.",
+         "Cannot read " + f + ": a part of the path is not a folder. Nothing was changed.");
     load("a folder", read(ErrorCode::NotRegularFile),
          "Impossible de lire " + f + " : ce n’est pas un fichier ordinaire. Rien n’a été modifié.",
          "Cannot read " + f + ": it is not a regular file. Nothing was changed.");
@@ -220,28 +238,34 @@ void TestWindowMessages::everyMessage_data() {
     };
     QTest::newRow("spin: Level Max no number")
         << made(box(ErrorCode::LevelMaxNotNumber, "\"abc\"")) << Refusal::Spin << QString() << false
-        << "Le Niveau Max \"abc\" n’est pas un nombre. Rien n’a été modifié."
-        << "Level Max \"abc\" is not a number. Nothing was changed.";
+        << "Le Niveau Max \"abc\" n’est pas un nombre : tapez des chiffres, avec \".\" comme "
+           "séparateur décimal, par exemple 1.5. Rien n’a été modifié."
+        << "The Level Max \"abc\" is not a number: type digits, with \".\" as the decimal "
+           "separator, for example 1.5. Nothing was changed.";
     QTest::newRow("spin: index no number")
         << made(box(ErrorCode::MultiplierNotNumber, "\"x\"")) << Refusal::Spin << QString() << true
-        << "L’indice multiplicateur \"x\" n’est pas un nombre. Rien n’a été modifié."
-        << "The multiplying index \"x\" is not a number. Nothing was changed.";
+        << "L’indice multiplicateur \"x\" n’est pas un nombre : tapez des chiffres, avec \".\" "
+           "comme séparateur décimal, par exemple 1.5. Rien n’a été modifié."
+        << "The multiplying index \"x\" is not a number: type digits, with \".\" as the "
+           "decimal separator, for example 1.5. Nothing was changed.";
     QTest::newRow("spin: Level Max step, list refused")
         << made(list(ErrorCode::MultiplierZero)) << Refusal::Spin << "9" << false
-        << "La liste des niveaux ne peut pas être affichée : L’indice multiplicateur ne doit pas "
+        << "La liste des niveaux ne peut pas être affichée : l’indice multiplicateur ne doit pas "
            "être 0. Le nouveau Niveau Max 9 n’a pas été rangé ; rien n’a été modifié."
-        << "The level list cannot be shown: The multiplying index must not be 0. The new Level "
+        << "The level list cannot be shown: the multiplying index must not be 0. The new Level "
            "Max 9 was not stored; nothing was changed.";
     QTest::newRow("spin: index step, list refused")
         << made(list(ErrorCode::LevelMaxAbove250, "\"300\"")) << Refusal::Spin << "3" << true
-        << "La liste des niveaux ne peut pas être affichée : Le Niveau Max \"300\" dépasse 250. "
+        << "La liste des niveaux ne peut pas être affichée : le Niveau Max \"300\" dépasse 250. "
            "Le nouvel indice multiplicateur 3 n’a pas été rangé ; rien n’a été modifié."
-        << "The level list cannot be shown: Level Max \"300\" is above 250. The new multiplying "
-           "index 3 was not stored; nothing was changed.";
+        << "The level list cannot be shown: the Level Max \"300\" is above 250. The new "
+           "multiplying index 3 was not stored; nothing was changed.";
     QTest::newRow("Enter: no number")
         << made(box(ErrorCode::ExperienceNotNumber, "\"abc\"")) << Refusal::Store << "abc" << false
-        << "L’expérience \"abc\" n’est pas un nombre. Rien n’a été modifié."
-        << "The experience \"abc\" is not a number. Nothing was changed.";
+        << "L’expérience \"abc\" n’est pas un nombre : tapez des chiffres, avec \".\" comme "
+           "séparateur décimal, par exemple 1.5. Rien n’a été modifié."
+        << "The experience \"abc\" is not a number: type digits, with \".\" as the decimal "
+           "separator, for example 1.5. Nothing was changed.";
     QTest::newRow("Enter: no such record")
         << made(box(ErrorCode::NoSuchRecord, {}, 251)) << Refusal::Store << "5" << false
         << "Il n’y a pas de niveau 251 où la ranger. Rien n’a été modifié."
@@ -249,40 +273,44 @@ void TestWindowMessages::everyMessage_data() {
     QTest::newRow("Enter: list refused")
         << made(list(ErrorCode::ShownQuotientNotFinite, {}, 5)) << Refusal::Store << "1E+308"
         << false
-        << "La liste des niveaux ne peut pas être affichée : L’expérience du niveau 5 divisée par "
+        << "La liste des niveaux ne peut pas être affichée : l’expérience du niveau 5 divisée par "
            "l’indice multiplicateur n’est pas un nombre fini. L’expérience tapée \"1E+308\" n’a "
            "pas été rangée ; rien n’a été modifié."
-        << "The level list cannot be shown: The experience of level 5 divided by the multiplying "
+        << "The level list cannot be shown: the experience of level 5 divided by the multiplying "
            "index is not a finite number. The typed experience \"1E+308\" was not stored; nothing "
            "was changed.";
     QTest::newRow("list rebuilt: index no number")
         << made(list(ErrorCode::MultiplierNotNumber, "\"\"")) << Refusal::Show << QString() << false
-        << "La liste des niveaux ne peut pas être affichée : L’indice multiplicateur \"\" n’est "
-           "pas un nombre. Rien n’a été modifié."
-        << "The level list cannot be shown: The multiplying index \"\" is not a number. Nothing "
-           "was changed.";
+        << "La liste des niveaux ne peut pas être affichée : l’indice multiplicateur \"\" n’est "
+           "pas un nombre : tapez des chiffres, avec \".\" comme séparateur décimal, par exemple "
+           "1.5. Rien n’a été modifié."
+        << "The level list cannot be shown: the multiplying index \"\" is not a number: type "
+           "digits, with \".\" as the decimal separator, for example 1.5. Nothing was changed.";
 
     // Save: nothing was saved, and why.
     const auto save = [&](const char* name, const Parts& parts, const QString& french,
                           const QString& english) {
         QTest::newRow(name) << made(parts) << Refusal::Save << QString() << false
-                            << "Rien n’a été enregistré : " + french
-                            << "Nothing was saved: " + english;
+                            << "Rien n’a été enregistré : " + french + "."
+                            << "Nothing was saved: " + english + ".";
     };
     const auto saving = [](ErrorCode code, int systemError = 0, std::string value = {}) {
         return Parts{code, ErrorStage::Save, kFile, systemError, std::move(value)};
     };
     save("save: Level Max not whole", box(ErrorCode::LevelMaxNotWhole, "2.5"),
-         "Le Niveau Max doit être un nombre entier de 1 à 250, pas 2.5.",
-         "Level Max must be a whole number from 1 to 250, not 2.5.");
+         "le Niveau Max doit être un nombre entier de 1 à 250, pas 2.5",
+         "the Level Max must be a whole number from 1 to 250, not 2.5");
     save("save: Level Max no number", box(ErrorCode::LevelMaxNotNumber, "\"abc\""),
-         "Le Niveau Max \"abc\" n’est pas un nombre.", "Level Max \"abc\" is not a number.");
+         "le Niveau Max \"abc\" n’est pas un nombre : tapez des chiffres, avec \".\" comme "
+         "séparateur décimal, par exemple 1.5",
+         "the Level Max \"abc\" is not a number: type digits, with \".\" as the decimal "
+         "separator, for example 1.5");
     save("save: index not finite", box(ErrorCode::MultiplierNotFinite, "0"),
-         "L’indice multiplicateur doit être un nombre fini autre que 0, pas 0.",
-         "The multiplying index must be a finite number other than 0, not 0.");
+         "l’indice multiplicateur doit être un nombre fini autre que 0, pas 0",
+         "the multiplying index must be a finite number other than 0, not 0");
     save("save: quotient not finite", box(ErrorCode::QuotientNotFinite, "1E-300", 3),
-         "L’expérience de l’enregistrement 3 divisée par 1E-300 n’est pas un nombre fini.",
-         "The experience of record 3 divided by 1E-300 is not a finite number.");
+         "l’expérience de l’enregistrement 3 divisée par 1E-300 n’est pas un nombre fini",
+         "the experience of record 3 divided by 1E-300 is not a finite number");
     save("save: nothing loaded", box(ErrorCode::NoTable, {}),
          "aucune table de niveaux n’est chargée", "no level table is loaded");
     save("save: write-protected", saving(ErrorCode::WriteProtected, 0, "0444"),
@@ -302,30 +330,30 @@ void TestWindowMessages::everyMessage_data() {
     save("save: locked", saving(ErrorCode::Locked),
          "impossible d’enregistrer " + f +
              " : un autre enregistrement de ce fichier est en cours (son dossier est verrouillé) "
-             "; rien n’a été modifié",
+             "; rien n’a été modifié. Réessayez quand il sera fini",
          "cannot save " + f +
              ": another save of this file is running (its folder is locked); nothing was "
-             "changed");
+             "changed. Try again once it has ended");
     save("save: cannot lock", saving(ErrorCode::CannotLock, EPERM),
          "impossible d’enregistrer " + f +
              " : impossible de verrouiller son dossier : opération non permise ; rien n’a été "
              "modifié",
          "cannot save " + f +
-             ": cannot lock its folder: Operation not permitted; nothing was changed");
+             ": cannot lock its folder: operation not permitted; nothing was changed");
     save("save: no space for the backup", saving(ErrorCode::CannotBackUp, ENOSPC, kFile + ".sav"),
          "impossible d’enregistrer " + f + " : impossible d’écrire la copie de sauvegarde " + f +
              ".sav : plus de place sur le périphérique ; rien n’a été modifié",
          "cannot save " + f + ": cannot write the backup " + f +
-             ".sav: No space left on device; nothing was changed");
+             ".sav: no space left on device; nothing was changed");
     save("save: read-only file system", saving(ErrorCode::CannotWrite, EROFS),
          "impossible d’enregistrer " + f + " : système de fichiers en lecture seule",
-         "cannot save " + f + ": Read-only file system");
+         "cannot save " + f + ": read-only file system");
     save("save: owner not kept", saving(ErrorCode::CannotKeepOwner, EPERM),
          "impossible d’enregistrer " + f +
              " : impossible de donner au nouveau fichier le propriétaire, le groupe et le mode de "
              "l’ancien : opération non permise ; rien n’a été modifié",
          "cannot save " + f +
-             ": cannot give the new file the owner, group and mode of the old one: Operation not "
+             ": cannot give the new file the owner, group and mode of the old one: operation not "
              "permitted; nothing was changed");
     save("save: mounted on its own", saving(ErrorCode::CannotReplace, EBUSY),
          "impossible d’enregistrer " + f +
@@ -333,19 +361,26 @@ void TestWindowMessages::everyMessage_data() {
              "part, comme les conteneurs montent un fichier seul : montez plutôt son dossier) ; "
              "rien n’a été modifié",
          "cannot save " + f +
-             ": cannot replace it: Device or resource busy (it looks mounted on its own, as "
+             ": cannot replace it: device or resource busy (it looks mounted on its own, as "
              "containers mount single files: mount its folder instead); nothing was changed");
     save("save: history not kept", saving(ErrorCode::CannotKeepVersion, EACCES, kFile + ".history"),
          "impossible d’enregistrer " + f +
              " : impossible de garder l’ancien fichier dans l’historique " + f +
              ".history : permission refusée ; rien n’a été modifié",
          "cannot save " + f + ": cannot keep the old file in the history " + f +
-             ".history: Permission denied; nothing was changed");
-    // A rarer reason is said as the system words it, in both languages.
+             ".history: permission denied; nothing was changed");
     save("save: input/output error", saving(ErrorCode::CannotReplace, EIO),
          "impossible d’enregistrer " + f +
-             " : impossible de le remplacer : Input/output error ; rien n’a été modifié",
-         "cannot save " + f + ": cannot replace it: Input/output error; nothing was changed");
+             " : impossible de le remplacer : erreur d’entrée-sortie ; rien n’a été modifié",
+         "cannot save " + f + ": cannot replace it: input/output error; nothing was changed");
+    // An errno no load or save meets is said as the C library words it in
+    // English, with its number, whatever the locale.
+    save("save: a reason the window does not word", saving(ErrorCode::CannotReplace, EREMOTEIO),
+         "impossible d’enregistrer " + f +
+             " : impossible de le remplacer : erreur système 121 (Remote I/O error) ; rien n’a "
+             "été modifié",
+         "cannot save " + f +
+             ": cannot replace it: system error 121 (Remote I/O error); nothing was changed");
 }
 
 void TestWindowMessages::everyMessage() {
@@ -362,31 +397,51 @@ void TestWindowMessages::everyMessage() {
     context.multiplier = multiplier;
     QCOMPARE(app::refusalMessage(context, error, Language::French), french);
     QCOMPARE(app::refusalMessage(context, error, Language::English), english);
-    // The English message is the core's own, apart from its first letter and
-    // what was kept.
-    const QString core = QString::fromStdString(error.message);
-    QVERIFY2(english.contains(core.mid(1)), qPrintable(core));
+    // One punctuation style: a full stop at the end, no capital after a colon.
+    static const QRegularExpression capitalAfterColon(QStringLiteral(": \\p{Lu}"));
+    for (const QString& message : {french, english}) {
+        QVERIFY2(message.endsWith('.'), qPrintable(message));
+        QVERIFY2(!message.contains(capitalAfterColon), qPrintable(message));
+    }
 }
 
 void TestWindowMessages::systemReasons_data() {
     QTest::addColumn<int>("systemError");
     QTest::addColumn<QString>("french");
-    QTest::newRow("no such file") << ENOENT << "fichier ou dossier introuvable";
-    QTest::newRow("permission denied") << EACCES << "permission refusée";
-    QTest::newRow("no space left") << ENOSPC << "plus de place sur le périphérique";
-    QTest::newRow("read-only file system") << EROFS << "système de fichiers en lecture seule";
-    QTest::newRow("busy") << EBUSY << "périphérique ou ressource occupé";
-    QTest::newRow("not permitted") << EPERM << "opération non permise";
-    QTest::newRow("rarer: as the system words it")
-        << EIO << QString::fromStdString(systemReason(EIO));
+    QTest::addColumn<QString>("english");
+    QTest::newRow("no such file") << ENOENT << "fichier ou dossier introuvable"
+                                  << "no such file or directory";
+    QTest::newRow("permission denied") << EACCES << "permission refusée"
+                                       << "permission denied";
+    QTest::newRow("no space left") << ENOSPC << "plus de place sur le périphérique"
+                                   << "no space left on device";
+    QTest::newRow("quota") << EDQUOT << "quota de disque dépassé"
+                           << "disk quota exceeded";
+    QTest::newRow("read-only file system") << EROFS << "système de fichiers en lecture seule"
+                                           << "read-only file system";
+    QTest::newRow("busy") << EBUSY << "périphérique ou ressource occupé"
+                          << "device or resource busy";
+    QTest::newRow("not permitted") << EPERM << "opération non permise"
+                                   << "operation not permitted";
+    QTest::newRow("a file in the path") << ENOTDIR << "un élément du chemin n’est pas un dossier"
+                                        << "a part of the path is not a folder";
+    QTest::newRow("a folder") << EISDIR << "c’est un dossier"
+                              << "it is a folder";
+    QTest::newRow("input/output") << EIO << "erreur d’entrée-sortie"
+                                  << "input/output error";
+    QTest::newRow("links") << ELOOP << "trop de niveaux de liens symboliques"
+                           << "too many levels of symbolic links";
+    QTest::newRow("rarer: the C library's English with its number")
+        << EREMOTEIO << "erreur système 121 (Remote I/O error)"
+        << "system error 121 (Remote I/O error)";
 }
 
 void TestWindowMessages::systemReasons() {
     QFETCH(int, systemError);
     QFETCH(QString, french);
+    QFETCH(QString, english);
     QCOMPARE(app::systemReasonIn(systemError, Language::French), french);
-    QCOMPARE(app::systemReasonIn(systemError, Language::English),
-             QString::fromStdString(systemReason(systemError)));
+    QCOMPARE(app::systemReasonIn(systemError, Language::English), english);
 }
 
 void TestWindowMessages::configMessages() {
@@ -402,25 +457,25 @@ void TestWindowMessages::configMessages() {
                      "(/opt/lxe/config.cfg : fichier ou dossier introuvable). L’éditeur démarre "
                      "sans chemin de serveur et cherche Script/Exp.dat dans le dossier courant.\n"
                      "Cherché dans : /opt/lxe/config.cfg, "
-                     "/home/op/.config/level-xp-editor/config.cfg"));
+                     "/home/op/.config/level-xp-editor/config.cfg."));
     QCOMPARE(app::configUnreadableMessage(found, Language::English),
              QString("The configuration file config.cfg could not be read (/opt/lxe/config.cfg: "
-                     "No such file or directory). The editor starts without a server path, "
+                     "no such file or directory). The editor starts without a server path, "
                      "looking for Script/Exp.dat under the current folder.\n"
                      "Looked in: /opt/lxe/config.cfg, "
-                     "/home/op/.config/level-xp-editor/config.cfg"));
+                     "/home/op/.config/level-xp-editor/config.cfg."));
 
     const std::vector<config::Warning> warnings{
         {2, "b", "line 2: \"b\" has no \"=\" and was ignored"},
         {3, "just words", "line 3: \"just words\" has no \"=\" and was ignored"}};
     QCOMPARE(app::configWarningsMessage("/opt/lxe/config.cfg", warnings, Language::French),
              QString("Des lignes de /opt/lxe/config.cfg ont été ignorées :\n"
-                     "ligne 2 : \"b\" n’a pas de \"=\" et a été ignorée\n"
-                     "ligne 3 : \"just words\" n’a pas de \"=\" et a été ignorée"));
+                     "ligne 2 : \"b\" n’a pas de \"=\" et a été ignorée.\n"
+                     "ligne 3 : \"just words\" n’a pas de \"=\" et a été ignorée."));
     QCOMPARE(app::configWarningsMessage("/opt/lxe/config.cfg", warnings, Language::English),
              QString("Some lines of /opt/lxe/config.cfg were ignored:\n"
-                     "line 2: \"b\" has no \"=\" and was ignored\n"
-                     "line 3: \"just words\" has no \"=\" and was ignored"));
+                     "line 2: \"b\" has no \"=\" and was ignored.\n"
+                     "line 3: \"just words\" has no \"=\" and was ignored."));
 }
 
 void TestWindowMessages::shownTextKeepsEveryByte() {
@@ -438,7 +493,7 @@ void TestWindowMessages::windowSpeaksItsCaptionsLanguage_data() {
     // %1 stands for the path of Exp.dat.
     const QString missingFr =
         "Impossible de lire %1 : fichier ou dossier introuvable. Rien n’a été modifié.";
-    const QString missingEn = "Cannot read %1: No such file or directory. Nothing was changed.";
+    const QString missingEn = "Cannot read %1: no such file or directory. Nothing was changed.";
     QTest::newRow("start-up captions are French") << QByteArray() << ""
                                                   << "missing" << missingFr;
     QTest::newRow("langue = en") << QByteArray("langue = en\r\n") << ""
@@ -450,33 +505,33 @@ void TestWindowMessages::windowSpeaksItsCaptionsLanguage_data() {
     QTest::newRow("spin, French")
         << QByteArray() << ""
         << "spin"
-        << "La liste des niveaux ne peut pas être affichée : L’indice multiplicateur ne doit pas "
+        << "La liste des niveaux ne peut pas être affichée : l’indice multiplicateur ne doit pas "
            "être 0. Le nouveau Niveau Max 9 n’a pas été rangé ; rien n’a été modifié.";
     QTest::newRow("spin, English")
         << QByteArray("langue = en\r\n") << ""
         << "spin"
-        << "The level list cannot be shown: The multiplying index must not be 0. The new Level "
+        << "The level list cannot be shown: the multiplying index must not be 0. The new Level "
            "Max 9 was not stored; nothing was changed.";
     QTest::newRow("Enter, French")
         << QByteArray() << ""
         << "enter"
-        << "La liste des niveaux ne peut pas être affichée : L’indice multiplicateur ne doit pas "
+        << "La liste des niveaux ne peut pas être affichée : l’indice multiplicateur ne doit pas "
            "être 0. L’expérience tapée \"77\" n’a pas été rangée ; rien n’a été modifié.";
     QTest::newRow("Enter, English")
         << QByteArray("langue = en\r\n") << ""
         << "enter"
-        << "The level list cannot be shown: The multiplying index must not be 0. The typed "
+        << "The level list cannot be shown: the multiplying index must not be 0. The typed "
            "experience \"77\" was not stored; nothing was changed.";
     QTest::newRow("save, French")
         << QByteArray() << ""
         << "save"
         << "Rien n’a été enregistré : impossible d’enregistrer %1 : il est protégé en écriture "
-           "(mode 0444, aucun droit d’écriture pour personne) ; rien n’a été modifié";
+           "(mode 0444, aucun droit d’écriture pour personne) ; rien n’a été modifié.";
     QTest::newRow("save, English")
         << QByteArray("langue = en\r\n") << ""
         << "save"
         << "Nothing was saved: cannot save %1: it is write-protected (mode 0444, no write "
-           "permission for anyone); nothing was changed";
+           "permission for anyone); nothing was changed.";
 }
 
 void TestWindowMessages::windowSpeaksItsCaptionsLanguage() {
@@ -527,14 +582,14 @@ void TestWindowMessages::configWarningsInTheLanguageTheFileLeft_data() {
     QTest::newRow("no language item: French")
         << QByteArray("stray words\r\n")
         << "Des lignes de %1 ont été ignorées :\n"
-           "ligne 1 : \"stray words\" n’a pas de \"=\" et a été ignorée";
+           "ligne 1 : \"stray words\" n’a pas de \"=\" et a été ignorée.";
     QTest::newRow("English after the bad line")
         << QByteArray("stray words\r\nlangue = en\r\n")
-        << "Some lines of %1 were ignored:\nline 1: \"stray words\" has no \"=\" and was ignored";
+        << "Some lines of %1 were ignored:\nline 1: \"stray words\" has no \"=\" and was ignored.";
     QTest::newRow("English, then French at the end")
         << QByteArray("langue = en\r\nstray words\r\nlangue = fr\r\n")
         << "Des lignes de %1 ont été ignorées :\n"
-           "ligne 2 : \"stray words\" n’a pas de \"=\" et a été ignorée";
+           "ligne 2 : \"stray words\" n’a pas de \"=\" et a été ignorée.";
 }
 
 void TestWindowMessages::configWarningsInTheLanguageTheFileLeft() {
@@ -572,22 +627,32 @@ void TestWindowMessages::byteOrderMarkAndLatin1Folder() {
 
 void TestWindowMessages::windowsDrivePath_data() {
     QTest::addColumn<bool>("mapped");
-    QTest::newRow("in the Wine prefix's drive map") << true;
-    QTest::newRow("in no drive map") << false;
+    QTest::addColumn<QByteArray>("written"); // the server path in config.cfg
+    QTest::addColumn<QString>("onDisk");     // Exp.dat's path under the drive
+    QTest::newRow("in the Wine prefix's drive map")
+        << true << QByteArray("D:\\server") << "server/Script/Exp.dat";
+    QTest::newRow("Wine's drive, names in another case, as Wine finds them")
+        << true << QByteArray("D:\\SERVER") << "server/script/EXP.DAT";
+    QTest::newRow("in no drive map")
+        << false << QByteArray("D:\\server") << "server/Script/Exp.dat";
 }
 
 void TestWindowMessages::windowsDrivePath() {
     QFETCH(bool, mapped);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, onDisk);
     // The design's own example, with WINEPREFIX naming a prefix whose drive D:
     // is the test's server folder (and no WSL mount for D: on this machine).
     QVERIFY(QDir(dir_->path()).mkpath("prefix/dosdevices"));
-    writeAll(expDat(), toQt(testbytes::simpleFile(8)));
+    QVERIFY(QDir(dir_->filePath("server/Script")).removeRecursively());
+    QVERIFY(QDir(dir_->path()).mkpath(QFileInfo(onDisk).path()));
+    writeAll(dir_->filePath(onDisk), toQt(testbytes::simpleFile(8)));
     if (mapped) {
         QVERIFY(QFile::link(dir_->path(), dir_->filePath("prefix/dosdevices/d:")));
     }
     const QByteArray savedPrefix = qgetenv("WINEPREFIX");
     qputenv("WINEPREFIX", dir_->filePath("prefix").toUtf8());
-    auto form = makeForm("langue = en\r\nserver path = D:\\server\r\n");
+    auto form = makeForm("langue = en\r\nserver path = " + written + "\r\n");
     form->Command3_Click();
     qputenv("WINEPREFIX", savedPrefix);
     if (QFileInfo::exists("/mnt/d") && !mapped) {
@@ -607,6 +672,108 @@ void TestWindowMessages::windowsDrivePath() {
                  "system names it, for example \"server path = /srv/gameserver\". Nothing was "
                  "changed.");
     QVERIFY(form->Picture1->isHidden());
+}
+
+void TestWindowMessages::numberRefusalsSayWhatToType_data() {
+    QTest::addColumn<QLocale>("locale"); // gives the decimal separator
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("box"); // Text3 (Enter) or Text1 (Save)
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale french(QLocale::French, QLocale::France);
+    const QByteArray en = "langue = en\r\n";
+    const QByteArray fr = "langue = fr\r\n";
+    QTest::newRow("English window, comma typed")
+        << english << en << "Text3"
+        << "1,5"
+        << "The experience \"1,5\" is not a number: the decimal separator here is \".\", type "
+           "for example 1.5. Nothing was changed.";
+    QTest::newRow("French window, point typed")
+        << french << fr << "Text3"
+        << "1.5"
+        << "L’expérience \"1.5\" n’est pas un nombre : le séparateur décimal est ici \",\", "
+           "tapez par exemple 1,5. Rien n’a été modifié.";
+    QTest::newRow("English window, letters")
+        << english << en << "Text3"
+        << "12a"
+        << "The experience \"12a\" is not a number: type digits, with \".\" as the decimal "
+           "separator, for example 1.5. Nothing was changed.";
+    QTest::newRow("English window, 1e309")
+        << english << en << "Text3"
+        << "1e309"
+        << "The experience \"1e309\" is a number too large: the largest the editor reads is "
+           "about 1.7E+308. Nothing was changed.";
+    QTest::newRow("French window, 1e309")
+        << french << fr << "Text3"
+        << "1e309"
+        << "L’expérience \"1e309\" est un nombre trop grand : le plus grand que l’éditeur lit "
+           "est d’environ 1,7E+308. Rien n’a été modifié.";
+    const QString nines = QString(30, '9');
+    QTest::newRow("English window, a 10,000-digit paste")
+        << english << en << "Text3" << QString(10000, '9')
+        << "The experience \"" + nines + "…" + nines +
+               "\" (10000 characters) is a number too large: the largest the editor reads is "
+               "about 1.7E+308. Nothing was changed.";
+    QTest::newRow("French window, a 10,000-digit paste")
+        << french << fr << "Text3" << QString(10000, '9')
+        << "L’expérience \"" + nines + "…" + nines +
+               "\" (10000 caractères) est un nombre trop grand : le plus grand que l’éditeur lit "
+               "est d’environ 1,7E+308. Rien n’a été modifié.";
+    QTest::newRow("Level Max 1e309 at Save")
+        << english << en << "Text1"
+        << "1e309"
+        << "Nothing was saved: the Level Max \"1e309\" is a number too large: the largest the "
+           "editor reads is about 1.7E+308.";
+}
+
+void TestWindowMessages::numberRefusalsSayWhatToType() {
+    QFETCH(QLocale, locale);
+    QFETCH(QByteArray, language);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    writeAll(expDat(), toQt(testbytes::simpleFile(10)));
+    QLocale::setDefault(locale);
+    auto form = makeForm("server path = " + dir_->filePath("server").toUtf8() + "\r\n" + language);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    form->Command3_Click();
+    const auto before = form->levelTable();
+    form->List1->setCurrentRow(2);
+    if (box == "Text3") {
+        form->Text3->setText(typed);
+        form->Text3_KeyPress(13);
+    } else {
+        form->Text1->setText(typed);
+        form->Command4_Click();
+    }
+    QCOMPARE(messages_.size(), 1);
+    QCOMPARE(messages_[0], expected);
+    QCOMPARE((*form->levelTable())[3].Xp, (*before)[3].Xp);
+}
+
+void TestWindowMessages::relativePathNamesItsFolder_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("English") << QByteArray("langue = en\r\n")
+                             << "Cannot read Script/Exp.dat (under the folder %1): no such file "
+                                "or directory. Nothing was changed.";
+    QTest::newRow("French") << QByteArray("langue = fr\r\n")
+                            << "Impossible de lire Script/Exp.dat (dans le dossier %1) : fichier "
+                               "ou dossier introuvable. Rien n’a été modifié.";
+}
+
+void TestWindowMessages::relativePathNamesItsFolder() {
+    QFETCH(QByteArray, language);
+    QFETCH(QString, expected);
+    // No server path: Script/Exp.dat is read under the current folder.
+    auto form = makeForm(language);
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->filePath("program")));
+    form->Command3_Click();
+    QVERIFY(QDir::setCurrent(saved));
+    QCOMPARE(messages_, QStringList{expected.arg(dir_->filePath("program"))});
 }
 
 QTEST_MAIN(TestWindowMessages)

@@ -1,0 +1,394 @@
+// The window for an operator without a mouse or with a screen reader: every
+// step of the job by keyboard, and every control named in the window's language.
+
+#include "expdatfile.h"
+#include "form1.h"
+#include "testbytes.h"
+#include "testfiles.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace lxe;
+using lxe::app::Form1;
+using testfiles::toQt;
+using testfiles::writeAll;
+
+namespace {
+
+// While it lives, runs `act` on each popup menu that opens (once per menu),
+// remembering the menus and where they opened; a popup that `act` leaves open
+// is closed, so that a wrong key fails the test instead of blocking it.
+class PopupWatcher {
+public:
+    explicit PopupWatcher(std::function<void(QMenu*)> act = {})
+        : act_(std::move(act)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(10);
+    }
+
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(20);
+        }
+        look();
+    }
+
+    QList<QMenu*> menus;
+    QList<QPoint> positions;
+
+private:
+    void look() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            return;
+        }
+        if (!menus.contains(menu) || menu != last_) {
+            menus << menu;
+            positions << menu->pos();
+            last_ = menu;
+            if (act_) {
+                act_(menu);
+                return;
+            }
+        }
+        menu->close();
+        last_ = nullptr;
+    }
+
+    std::function<void(QMenu*)> act_;
+    QTimer timer_;
+    QMenu* last_ = nullptr;
+};
+
+QPoint underLabel(const QWidget* label) {
+    return label->mapToGlobal(QPoint(0, label->height()));
+}
+
+} // namespace
+
+class TestForm1Access : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void wholeJobByKeyboard();
+    void menuKeysFollowTheCaptions_data();
+    void menuKeysFollowTheCaptions();
+    void everyControlIsNamed_data();
+    void everyControlIsNamed();
+    void noControlIsNameless_data();
+    void noControlIsNameless();
+    void menuLabelsCanBePressed_data();
+    void menuLabelsCanBePressed();
+
+private:
+    std::unique_ptr<Form1> shownForm(const QByteArray& moreConfig);
+    QString expDat() const { return dir_->filePath("server/Script/Exp.dat"); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QStringList messages_;
+};
+
+void TestForm1Access::initTestCase() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestForm1Access::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir(dir_->path()).mkpath("program"));
+    QVERIFY(QDir(dir_->path()).mkpath("server/Script"));
+    writeAll(expDat(), toQt(testbytes::simpleFile(10)));
+    messages_.clear();
+}
+
+void TestForm1Access::cleanup() {
+    dir_.reset();
+}
+
+std::unique_ptr<Form1> TestForm1Access::shownForm(const QByteArray& moreConfig) {
+    writeAll(dir_->filePath("program/config.cfg"),
+             "server path = " + dir_->filePath("server").toUtf8() + "\r\n" + moreConfig);
+    auto form = std::make_unique<Form1>(dir_->filePath("program"));
+    form->setReporter([this](const QString& message) { messages_ << message; });
+    form->Form_Load();
+    form->show();
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) {
+        return nullptr;
+    }
+    return form;
+}
+
+void TestForm1Access::wholeJobByKeyboard() {
+    // Load, select a level, type, Enter, Save: keys only, as the French window starts.
+    auto form = shownForm({});
+    QVERIFY(form);
+
+    // F10 opens Edition under its label; Escape closes it.
+    {
+        PopupWatcher watcher([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+        QTest::keyClick(form.get(), Qt::Key_F10);
+        watcher.settle();
+        QCOMPARE(watcher.menus, QList<QMenu*>{form->Edit.get()});
+        QCOMPARE(watcher.positions.first(), underLabel(form->Label5[0]));
+    }
+    QVERIFY(form->Picture1->isHidden());
+
+    // Alt+O opens Outils under its label; Down and Enter run its item, which loads.
+    {
+        PopupWatcher watcher([](QMenu* menu) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(form.get(), Qt::Key_O, Qt::AltModifier);
+        watcher.settle();
+        QCOMPARE(watcher.menus, QList<QMenu*>{form->Tools.get()});
+        QCOMPARE(watcher.positions.first(), underLabel(form->Label5[1]));
+    }
+    QVERIFY(form->Picture1->isVisible());
+    QCOMPARE(form->List1->count(), 10);
+    QCOMPARE(QApplication::focusWidget(), form->List1);
+
+    // The first Down goes from level 1 to level 2.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(form->List1->currentRow(), 1);
+    QCOMPARE(form->Text3->text(), QString("200"));
+
+    // Tab to the XP Level box, type, Enter.
+    for (int i = 0; i < 10 && QApplication::focusWidget() != form->Text3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), form->Text3);
+    QTest::keyClick(form->Text3, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->Text3, "12345");
+    QTest::keyClick(form->Text3, Qt::Key_Return);
+    QCOMPARE(form->List1->item(1)->text(), QString("level 2\t ( 12345 )"));
+
+    // Tab to Save and press it with Space.
+    for (int i = 0; i < 10 && QApplication::focusWidget() != form->Command4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), form->Command4);
+    QTest::keyClick(form->Command4, Qt::Key_Space);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+
+    const QByteArray saved = testfiles::readAll(expDat());
+    const auto table = expdat::decodeFile(expdat::Bytes(saved.begin(), saved.end()), '.');
+    QVERIFY(table.ok());
+    QCOMPARE(table.value().table[2].Xp, 12345.0);
+    QCOMPARE(table.value().table[3].Xp, 300.0);
+}
+
+void TestForm1Access::menuKeysFollowTheCaptions_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("menu"); // empty: no menu opens
+
+    const QByteArray en = "langue = en\r\n";
+    const QByteArray fr = "langue = fr\r\n";
+    QTest::newRow("English: F10") << en << int(Qt::Key_F10) << "Edit";
+    QTest::newRow("English: Alt+E") << en << int(Qt::ALT | Qt::Key_E) << "Edit";
+    QTest::newRow("English: Alt+T") << en << int(Qt::ALT | Qt::Key_T) << "Tools";
+    QTest::newRow("English: Alt+O opens nothing") << en << int(Qt::ALT | Qt::Key_O) << "";
+    QTest::newRow("French: F10") << fr << int(Qt::Key_F10) << "Edit";
+    QTest::newRow("French: Alt+E") << fr << int(Qt::ALT | Qt::Key_E) << "Edit";
+    QTest::newRow("French: Alt+O") << fr << int(Qt::ALT | Qt::Key_O) << "Tools";
+    QTest::newRow("French: Alt+T opens nothing") << fr << int(Qt::ALT | Qt::Key_T) << "";
+    QTest::newRow("design captions: Alt+O") << QByteArray() << int(Qt::ALT | Qt::Key_O) << "Tools";
+    QTest::newRow("a plain letter opens nothing") << en << int(Qt::Key_T) << "";
+}
+
+void TestForm1Access::menuKeysFollowTheCaptions() {
+    QFETCH(QByteArray, language);
+    QFETCH(int, key);
+    QFETCH(QString, menu);
+    auto form = shownForm(language);
+    QVERIFY(form);
+    const QString labelsBefore = form->Label5[0]->text() + form->Label5[1]->text();
+    PopupWatcher watcher;
+    QTest::keyClick(form.get(), Qt::Key(key & ~Qt::KeyboardModifierMask),
+                    Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+    watcher.settle();
+    if (menu.isEmpty()) {
+        QVERIFY(watcher.menus.isEmpty());
+    } else {
+        QCOMPARE(watcher.menus.size(), 1);
+        QCOMPARE(watcher.menus.first()->objectName(), menu);
+        const int label = menu == "Edit" ? 0 : 1;
+        QCOMPARE(watcher.positions.first(), underLabel(form->Label5[label]));
+    }
+    // The captions look as they did: no mnemonic marks.
+    QCOMPARE(form->Label5[0]->text() + form->Label5[1]->text(), labelsBefore);
+    QVERIFY(!labelsBefore.contains('&'));
+}
+
+void TestForm1Access::everyControlIsNamed_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description"); // "*": any, but not empty
+
+    const QByteArray en = "langue = en\r\n";
+    const QByteArray fr = "langue = fr\r\n";
+    const auto row = [](const char* tag, const QByteArray& language, const char* control,
+                        const QString& name, const QString& description = "*") {
+        QTest::newRow(tag) << language << QString(control) << name << description;
+    };
+    row("en Edition label", en, "Label5[0]", "Edition", "Opens the Edition menu (F10 or Alt+E)");
+    row("en Tools label", en, "Label5[1]", "Tools", "Opens the Tools menu (Alt+T)");
+    row("en panel", en, "Picture1", "Level and XP editor", "");
+    row("en list", en, "List1", "Levels and experience");
+    row("en Level Max box", en, "Text1", "Level Max.", "Highest level, 1 to 250");
+    row("en index box", en, "Text2", "Multiplying Index");
+    row("en XP box", en, "Text3", "XP Level");
+    row("en Level Max <", en, "Command2[0]", "Level Max: lower", "");
+    row("en Level Max >", en, "Command2[1]", "Level Max: raise", "");
+    row("en index >", en, "Command2[2]", "Multiplying index: raise");
+    row("en index <", en, "Command2[3]", "Multiplying index: lower");
+    row("en Reload", en, "Command3", "Reload");
+    row("en Save", en, "Command4", "Save file");
+    row("fr Edition label", fr, "Label5[0]", "Edition", "Ouvre le menu Edition (F10 ou Alt+E)");
+    row("fr Outils label", fr, "Label5[1]", "Outils", "Ouvre le menu Outils (Alt+O)");
+    row("fr panel", fr, "Picture1", "Éditeur de niveaux et d’XP", "");
+    row("fr list", fr, "List1", "Niveaux et expérience");
+    row("fr Level Max box", fr, "Text1", "Niveau Max.", "Niveau le plus haut, de 1 à 250");
+    row("fr index box", fr, "Text2", "Indice Multiplicateur");
+    row("fr XP box", fr, "Text3", "Niveau d'XP");
+    row("fr Level Max <", fr, "Command2[0]", "Niveau Max. : baisser", "");
+    row("fr Level Max >", fr, "Command2[1]", "Niveau Max. : monter", "");
+    row("fr index >", fr, "Command2[2]", "Indice multiplicateur : monter");
+    row("fr index <", fr, "Command2[3]", "Indice multiplicateur : baisser");
+    row("fr Reload", fr, "Command3", "Recharger");
+    row("fr Save", fr, "Command4", "Sauvegarder");
+}
+
+void TestForm1Access::everyControlIsNamed() {
+    QFETCH(QByteArray, language);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    // Switched from the other language, so that a text set only once shows.
+    auto form = shownForm(language == "langue = en\r\n" ? "langue = fr\r\n" : "langue = en\r\n");
+    QVERIFY(form);
+    (language == "langue = en\r\n" ? form->LngEnu : form->LngFr)->trigger();
+    form->Command3_Click();
+
+    const std::map<QString, QWidget*> controls{{"Label5[0]", form->Label5[0]},
+                                               {"Label5[1]", form->Label5[1]},
+                                               {"Picture1", form->Picture1},
+                                               {"List1", form->List1},
+                                               {"Text1", form->Text1},
+                                               {"Text2", form->Text2},
+                                               {"Text3", form->Text3},
+                                               {"Command2[0]", form->Command2[0]},
+                                               {"Command2[1]", form->Command2[1]},
+                                               {"Command2[2]", form->Command2[2]},
+                                               {"Command2[3]", form->Command2[3]},
+                                               {"Command3", form->Command3},
+                                               {"Command4", form->Command4}};
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(controls.at(control));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    const QString actual = accessible->text(QAccessible::Description);
+    if (description == "*") {
+        QVERIFY2(!actual.isEmpty(), qPrintable(control));
+    } else if (!description.isEmpty()) {
+        QCOMPARE(actual, description);
+    }
+    // A caption is the label of its box.
+    if (control.startsWith("Text")) {
+        const auto labels = accessible->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QVERIFY(qobject_cast<QLabel*>(labels.first().first->object()));
+    }
+}
+
+void TestForm1Access::noControlIsNameless_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::newRow("English") << QByteArray("langue = en\r\n");
+    QTest::newRow("French") << QByteArray("langue = fr\r\n");
+    QTest::newRow("design captions") << QByteArray();
+}
+
+void TestForm1Access::noControlIsNameless() {
+    QFETCH(QByteArray, language);
+    auto form = shownForm(language);
+    QVERIFY(form);
+    form->Command3_Click();
+    // Every object a screen reader reaches from the window, list lines aside,
+    // has a name, and no two controls side by side share one.
+    QList<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(form.get())};
+    int seen = 0;
+    while (!pending.isEmpty()) {
+        QAccessibleInterface* node = pending.takeFirst();
+        QStringList siblingNames;
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (!child || child->state().invisible) {
+                continue;
+            }
+            const bool listLine = node->role() == QAccessible::List;
+            if (listLine || child->role() == QAccessible::ScrollBar) {
+                continue;
+            }
+            ++seen;
+            const QString name = child->text(QAccessible::Name);
+            const QString what = child->object() ? child->object()->objectName() : "?";
+            QVERIFY2(!name.trimmed().isEmpty(), qPrintable(what + " has no name"));
+            if (child->role() != QAccessible::StaticText) {
+                QVERIFY2(!siblingNames.contains(name), qPrintable(what + ": twice " + name));
+                siblingNames << name;
+            }
+            pending << child;
+        }
+    }
+    QVERIFY2(seen >= 16, qPrintable(QString::number(seen)));
+}
+
+void TestForm1Access::menuLabelsCanBePressed_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<int>("label");
+    QTest::newRow("English, Edition") << QByteArray("langue = en\r\n") << 0;
+    QTest::newRow("English, Tools") << QByteArray("langue = en\r\n") << 1;
+    QTest::newRow("French, Edition") << QByteArray("langue = fr\r\n") << 0;
+    QTest::newRow("French, Outils") << QByteArray("langue = fr\r\n") << 1;
+}
+
+void TestForm1Access::menuLabelsCanBePressed() {
+    QFETCH(QByteArray, language);
+    QFETCH(int, label);
+    auto form = shownForm(language);
+    QVERIFY(form);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(form->Label5[label]);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::ButtonMenu);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    PopupWatcher watcher;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(watcher.menus.isEmpty()); // not before the reader's call has returned
+    QTRY_COMPARE(watcher.menus.size(), 1);
+    QCOMPARE(watcher.menus.first(), label == 0 ? form->Edit.get() : form->Tools.get());
+    QCOMPARE(watcher.positions.first(), underLabel(form->Label5[label]));
+}
+
+QTEST_MAIN(TestForm1Access)
+#include "tst_form1access.moc"
