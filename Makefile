@@ -40,15 +40,20 @@ clean:
 
 # The Debian package, $(PKG_BUILD_DIR)/level-xp-editor_VERSION_ARCH.deb: a Release
 # build for /usr without the tests; dpkg-shlibdeps (dpkg-dev) and file work out
-# its Depends on the Qt 6 runtime.
+# its Depends on the Qt 6 runtime. It is built with Debian's hardening flags as
+# dpkg-buildflags gives them with every hardening feature on (fortified
+# functions, stack protector, PIE, full RELRO with bindnow).
 PKG_BUILD_DIR ?= build-pkg
+PKG_HARDENING ?= hardening=+all
 
 .PHONY: package
 
 package:
 	@bash scripts/install-deps.sh dpkg-dev file
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=$(PKG_HARDENING) dpkg-buildflags --export=sh)" && \
 	cmake -S . -B $(PKG_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+		-DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+		-DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS"
 	cmake --build $(PKG_BUILD_DIR)
 	cd $(PKG_BUILD_DIR) && cpack -G DEB
 
