@@ -25,24 +25,35 @@ test: build
 
 # Starts the editor on a demo server laid out in the build folder; saving there
 # never touches committed files.
+# Qt wants a private runtime folder; a session without one (su, ssh without a
+# login manager, a container) gets one in the build folder, mode 0700.
 run: build
 	$(BUILD_DIR)/demo/make-demo-server $(BUILD_DIR)/demo-server $(BUILD_DIR)/app
-	$(BUILD_DIR)/app/level-xp-editor
+	@if [ -z "$$XDG_RUNTIME_DIR" ]; then \
+		mkdir -p $(BUILD_DIR)/runtime && chmod 0700 $(BUILD_DIR)/runtime; \
+		export XDG_RUNTIME_DIR="$(abspath $(BUILD_DIR))/runtime"; \
+	fi; \
+	echo $(BUILD_DIR)/app/level-xp-editor; $(BUILD_DIR)/app/level-xp-editor
 
 clean:
 	rm -rf $(BUILD_DIR)
 
 # The Debian package, $(PKG_BUILD_DIR)/level-xp-editor_VERSION_ARCH.deb: a Release
 # build for /usr without the tests; dpkg-shlibdeps (dpkg-dev) and file work out
-# its Depends on the Qt 6 runtime.
+# its Depends on the Qt 6 runtime. It is built with Debian's hardening flags as
+# dpkg-buildflags gives them with every hardening feature on (fortified
+# functions, stack protector, PIE, full RELRO with bindnow).
 PKG_BUILD_DIR ?= build-pkg
+PKG_HARDENING ?= hardening=+all
 
 .PHONY: package
 
 package:
 	@bash scripts/install-deps.sh dpkg-dev file
+	eval "$$(DEB_BUILD_MAINT_OPTIONS=$(PKG_HARDENING) dpkg-buildflags --export=sh)" && \
 	cmake -S . -B $(PKG_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF
+		-DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+		-DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS"
 	cmake --build $(PKG_BUILD_DIR)
 	cd $(PKG_BUILD_DIR) && cpack -G DEB
 
@@ -135,13 +146,21 @@ bench:
 		--expdat $(BENCH_BUILD_DIR)/cli/expdat \
 		--reader $(BENCH_BUILD_DIR)/bench/lxe_expdat_reader
 
-# The Ansible collection lxe.expdat (ansible/) against three server folders on
-# this machine through a local connection: ansible-core from Debian's packages,
-# nothing from Galaxy.
-.PHONY: ansible-test
+# The Ansible collection lxe.expdat (ansible/): ansible-test's sanity checkers
+# (validate-modules, pep8, pylint, yamllint, import, ansible-doc and the rest)
+# run by ansible/tests/sanity.py with Debian's /usr/bin/python3, ansible-lint
+# over the playbooks, the tests and the collection, then the collection against
+# three server folders on this machine through a local connection. Everything
+# from Debian's packages, nothing from Galaxy or PyPI.
+ANSIBLE_PACKAGES = ansible-core ansible-lint yamllint pylint python3-pycodestyle python3-voluptuous
+.PHONY: ansible-test ansible-sanity
 
-ansible-test: build
-	@bash scripts/install-deps.sh ansible-core
+ansible-sanity:
+	@bash scripts/install-deps.sh $(ANSIBLE_PACKAGES)
+	/usr/bin/python3 ansible/tests/sanity.py
+	cd ansible && ANSIBLE_COLLECTIONS_PATH=$(CURDIR)/ansible/collections /usr/bin/ansible-lint --nocolor
+
+ansible-test: build ansible-sanity
 	bash ansible/tests/run.sh $(BUILD_DIR)
 
 # clang-format over the C++ files git tracks (*.cpp, *.h) with the repository's

@@ -11,10 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -28,22 +32,36 @@ Runner plotRunner = &launchPlot;
 
 constexpr std::string_view kPlotProgramName = "expdat-plot";
 
-// The plot program: EXPDAT_PLOT when set (a build tree, a package that puts it
-// elsewhere), else the one beside this program, else where it is installed.
-std::string plotProgram() {
+// The plot program found, or why none was.
+struct PlotProgram {
+    std::string path; // empty when none was found
+    std::string why{};
+};
+
+// The plot program: EXPDAT_PLOT when set; else the one beside this program (a
+// build tree); else the one of this program's own prefix, LXE_PLOT_RELATIVE
+// from the folder this program lies in (../libexec/expdat from bin/), so that
+// a copy installed under any prefix, or moved with it, runs its own and never
+// another installation's.
+PlotProgram plotProgram() {
     if (const char* chosen = std::getenv("EXPDAT_PLOT"); chosen != nullptr && *chosen != '\0') {
-        return chosen;
+        return {chosen, {}};
     }
-    std::array<char, PATH_MAX> self{};
-    const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (length > 0) {
-        std::string beside(self.data(), static_cast<std::size_t>(length));
-        beside = beside.substr(0, beside.rfind('/') + 1) + std::string(kPlotProgramName);
-        if (::access(beside.c_str(), X_OK) == 0) {
-            return beside;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {{}, "cannot tell where expdat lies: /proc/self/exe: " + error.message()};
+    }
+    const std::filesystem::path folder = self.parent_path();
+    const std::array<std::filesystem::path, 2> candidates{
+        folder / kPlotProgramName,
+        (folder / LXE_PLOT_RELATIVE / kPlotProgramName).lexically_normal()};
+    for (const std::filesystem::path& candidate : candidates) {
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return {candidate.string(), {}};
         }
     }
-    return LXE_PLOT_PROGRAM;
+    return {{}, "it is neither " + candidates[0].string() + " nor " + candidates[1].string()};
 }
 
 // Closes both ends of a pipe that are still open when it goes out of scope.
@@ -91,7 +109,12 @@ void relay(int outFd, int errFd, std::ostream& out, std::ostream& err) {
 }
 
 int launchPlot(const CommandLine& line, const Io& io) {
-    const std::string program = plotProgram();
+    const PlotProgram found = plotProgram();
+    if (found.path.empty()) {
+        return io.fail("cannot find the plot program " + std::string(kPlotProgramName) + ": " +
+                       found.why + " (reinstall expdat, or set EXPDAT_PLOT to its path)");
+    }
+    const std::string& program = found.path;
     std::vector<std::string> words{std::string(kPlotProgramName)};
     words.insert(words.end(), line.arguments.begin(), line.arguments.end());
     std::vector<char*> argv;

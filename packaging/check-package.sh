@@ -54,9 +54,15 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libmuparser2v5 q
     grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done
 
-# Debian's policy checks; info tags are shown but do not fail the run.
-lintian --fail-on error,warning --display-info "$deb"
-echo "lintian: no errors or warnings"
+# Debian's policy checks; info tags are shown but do not fail the run, except
+# a hardening tag (the build uses dpkg-buildflags with every hardening feature).
+lintian_report=$(lintian --fail-on error,warning --pedantic --display-info "$deb") ||
+    { echo "$lintian_report"; fail "lintian finds errors or warnings"; }
+echo "$lintian_report"
+if grep -E '(^|: )hardening-' <<<"$lintian_report"; then
+    fail "lintian finds a binary built without Debian's hardening flags"
+fi
+echo "lintian: no errors, no warnings, no hardening tags"
 
 # The unpacked package as a tree: the metainfo must find its desktop entry.
 scratch=$(mktemp -d)

@@ -212,8 +212,8 @@ void TestWindowMessages::everyMessage_data() {
              ": record 1, first text column (LevelCode) at byte 276: 32768 is outside -32768 to "
              "32767. Nothing was changed.");
 
-    Parts drive{ErrorCode::DriveNotMapped, ErrorStage::None, "/home/op/.wine/dosdevices/d:"};
-    drive.value = "D:\\GameServer\\";
+    const Parts drive{ErrorCode::DriveNotMapped, ErrorStage::None,
+                      "/home/op/.wine/dosdevices/d:", 0, "D:\\GameServer\\"};
     Error unmapped = made(drive);
     unmapped.text = "/mnt/d";
     unmapped = finished(unmapped);

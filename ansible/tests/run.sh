@@ -2,8 +2,9 @@
 # The collection lxe.expdat against three server folders on this machine,
 # through a local connection: the operator's playbook (playbooks/exp-table.yml)
 # in check mode with diff writes nothing, its first run changes every server,
-# its second run changes none and writes nothing; then tests/fleet-test.yml
-# checks check mode, diff mode, the index applied once and the failures.
+# its second run changes none, writes nothing and shows no CSV content even
+# with -vvv; then tests/fleet-test.yml checks check mode, diff mode, the index
+# applied once, the failures and the replacing of a file that does not load.
 #
 #   bash ansible/tests/run.sh BUILD_DIR     (BUILD_DIR holds cli/expdat and demo/)
 set -euo pipefail
@@ -89,13 +90,19 @@ for server in "${servers[@]}"; do
 done
 declared=$(state)
 
-echo "== second run: nothing changes, nothing is written, every .sav stays"
-play 0 "$here/playbooks/exp-table.yml"
+echo "== second run, verbose: nothing changes, nothing is written, every .sav stays"
+play 0 "$here/playbooks/exp-table.yml" -vvv
 [ "$(state)" = "$declared" ] || fail "the second run wrote"
+# The CSV travels in the module's arguments, which -vvv prints: it must show
+# there as Ansible's mark of a hidden value, never the bytes or their base64.
+csv_base64=$(base64 -w0 "$here/playbooks/files/season.csv")
+grep -qF "${csv_base64:0:40}" "$work/play.log" && fail "-vvv shows the CSV's content"
+grep -qF "1,1,520" "$work/play.log" && fail "-vvv shows the CSV's lines"
+grep -q "VALUE_SPECIFIED_IN_NO_LOG_PARAMETER" "$work/play.log" || fail "-vvv shows no hidden CSV"
 play 0 "$here/playbooks/exp-table.yml" --check --diff
 [ "$(state)" = "$declared" ] || fail "check mode wrote"
 
-echo "== check mode, diff mode, the index once, failures"
-play 4 "$here/tests/fleet-test.yml"
+echo "== check mode, diff mode, the index once, failures, a broken file replaced"
+play 6 "$here/tests/fleet-test.yml"
 
 echo "ansible: 3 servers, 5 playbook runs, all passed in $(($(date +%s) - started)) s"

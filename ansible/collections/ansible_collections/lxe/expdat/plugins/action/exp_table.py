@@ -1,4 +1,8 @@
 # -*- coding: utf-8 -*-
+# Copyright: (c) 2026, The Level XP Editor developers
+# MIT License (see LICENSE in this collection or https://opensource.org/licenses/MIT)
+# SPDX-License-Identifier: MIT
+#
 # Reads the CSV file that lxe.expdat.exp_table names on the controller and
 # hands its bytes to the module on the managed host, which gives them to
 # expdat on standard input: nothing is copied to the host's disk.
@@ -25,9 +29,9 @@ class ActionModule(ActionBase):
         result = super(ActionModule, self).run(tmp, task_vars)
         del tmp
         args = dict(self._task.args)
-        for internal in ("csv_content", "csv_name"):
+        for internal in ("_csv_content", "_csv_name"):
             if internal in args:
-                result.update(failed=True, msg="%s is set from csv; give csv instead" % internal)
+                result.update(failed=True, msg="%s is the module's own, set from csv: give csv instead" % internal)
                 return result
         csv = args.get("csv")
         if csv is not None:
@@ -41,8 +45,8 @@ class ActionModule(ActionBase):
             if len(content) > MAX_CSV_BYTES:
                 result.update(failed=True, msg="the CSV file %s is larger than 1 MiB" % csv)
                 return result
-            args["csv_content"] = to_text(base64.b64encode(content))
-            args["csv_name"] = csv
+            args["_csv_content"] = to_text(base64.b64encode(content))
+            args["_csv_name"] = csv
         module = self._task.resolved_action or "lxe.expdat.exp_table"
         result.update(self._execute_module(module_name=module, module_args=args,
                                            task_vars=task_vars))

@@ -1,5 +1,9 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
+# Copyright: (c) 2026, The Level XP Editor developers
+# MIT License (see LICENSE in this collection or https://opensource.org/licenses/MIT)
+# SPDX-License-Identifier: MIT
+#
 # Brings one game server's Script/Exp.dat to a declared state by running
 # "expdat apply" on the managed host, so that the bytes written are the ones
 # the Level XP Editor window writes.
@@ -20,11 +24,13 @@ description:
   - Idempotent. When the file already holds what the save would write, nothing
     is written, C(Exp.dat.sav) keeps the backup of the last real change, and
     the task reports C(changed=false).
-  - Supports check mode (C(expdat apply --dry-run)) and diff mode (the levels
-    that change, with LevelMax).
+  - A file that does not load fails the task and every file stays as it was,
+    unless C(csv) is given together with C(replace_broken=true); then the
+    CSV's table replaces it, its bytes are kept as C(Exp.dat.sav), and the
+    result says so (C(replaced_broken_file), C(broken_file_error)).
   - The action plugin of the same name reads C(csv) on the controller and
     hands its bytes to the module, which feeds them to expdat on standard input.
-version_added: "1.0.1"
+version_added: "1.1.0"
 options:
   path:
     description: The Exp.dat file itself on the managed host, for example C(/srv/norvane/Script/Exp.dat).
@@ -35,11 +41,24 @@ options:
       - A CSV file on the controller (C(level,LevelCode,experience), as C(expdat export) writes
         it) whose levels the table starts from. A relative path is looked up as
         M(ansible.builtin.copy) looks up C(src), in the role's or the playbook's C(files/).
-      - The file need not load when a CSV is given; it is replaced.
+      - At most 1 MiB. Its content never appears in the task's output, however verbose.
     type: path
+  replace_broken:
+    description:
+      - With C(csv), whether a file that does not load may be replaced by the CSV's table.
+      - When C(false), such a file fails the task, naming why it does not load, and nothing is
+        written.
+      - When C(true), it is replaced; its bytes are kept as C(Exp.dat.sav) and in the history,
+        and the result reports C(replaced_broken_file=true) with C(broken_file_error).
+      - Without C(csv) a file that does not load always fails the task.
+    type: bool
+    default: false
   delimiter:
-    description: The CSV's field delimiter, as C(expdat --delimiter) takes it (C(,), C(;), C(|), C(:) or C(tab)).
+    description:
+      - The CSV's field delimiter, as C(expdat --delimiter) takes it.
+      - Without it, a header line split by C(;) or a tab, or a first line C(sep=;), is recognised.
     type: str
+    choices: [",", ";", "|", ":", "tab"]
   level_max:
     description: The highest level, 1 to 250, applied after C(csv).
     type: int
@@ -82,17 +101,31 @@ options:
     description: The expdat program on the managed host, a path or a name looked up on the PATH.
     type: str
     default: expdat
-  csv_content:
-    description: Set by the action plugin from C(csv), base64-encoded; not to be given in a task.
-    type: str
-  csv_name:
-    description: Set by the action plugin; how messages name the CSV file.
-    type: str
+extends_documentation_fragment:
+  - ansible.builtin.action_common_attributes
+  - ansible.builtin.action_common_attributes.flow
+attributes:
+  action:
+    support: full
+    details: The action plugin reads C(csv) on the controller.
+  async:
+    support: none
+  bypass_host_loop:
+    support: none
+  check_mode:
+    support: full
+    details: Runs C(expdat apply --dry-run), with the same checks and report; nothing is written.
+  diff_mode:
+    support: full
+    details: Shows LevelMax and the levels that change.
+  platform:
+    platforms: posix
+requirements:
+  - C(expdat) 1.1.0 or later on the managed host (the C(level-xp-editor) package).
 notes:
-  - Needs C(expdat) 1.0.1 or later on the managed host (the C(level-xp-editor) package).
   - The collection needs nothing beyond C(ansible.builtin).
 author:
-  - Level XP Editor developers
+  - The Level XP Editor developers (@lxe)
 """
 
 EXAMPLES = r"""
@@ -104,6 +137,12 @@ EXAMPLES = r"""
     levels:
       151: 16000000
     index: 2
+
+- name: The season's table, also over a file that no longer loads
+  lxe.expdat.exp_table:
+    path: /srv/norvane/Script/Exp.dat
+    csv: season.csv
+    replace_broken: true
 
 - name: Halve the experience once, without a CSV
   lxe.expdat.exp_table:
@@ -126,11 +165,36 @@ level_max:
   type: dict
   sample: {"before": 150, "after": 152}
 changes:
-  description: The levels that change, each with its old and new LevelCode and experience (null for the final level; old or new null for a level one table does not hold).
+  description:
+    - The levels that change, each with its old and new LevelCode and experience.
+    - The experience is null for the final level; old or new is null for a level one table does not hold.
   returned: success
   type: list
   elements: dict
   sample: [{"level": 10, "old": {"levelCode": 10, "experience": 30860}, "new": {"levelCode": 10, "experience": 15430}}]
+replaced_broken_file:
+  description:
+    - Whether the file did not load and the CSV's table replaced it (in check mode, would replace it).
+    - Only with C(replace_broken=true); otherwise such a file fails the task.
+  returned: success
+  type: bool
+  sample: false
+broken_file_error:
+  description: Why the replaced file did not load, in expdat's words.
+  returned: when replaced_broken_file is true
+  type: str
+  sample: "cannot load /srv/norvane/Script/Exp.dat: the file is 5 bytes long, shorter than its 12-byte header"
+cmd:
+  description: The expdat command that ran (the CSV went to its standard input).
+  returned: always
+  type: list
+  elements: str
+  sample: ["/usr/bin/expdat", "apply", "/srv/norvane/Script/Exp.dat", "--json", "--csv", "-", "--levelmax", "152"]
+rc:
+  description: expdat's exit status.
+  returned: when expdat ran
+  type: int
+  sample: 0
 error:
   description: The parts of expdat's error (code, stage, file, record, column, byteOffset, line, systemError, value, message).
   returned: failure
@@ -139,6 +203,7 @@ error:
 
 import base64
 import json
+import os
 
 from ansible.module_utils.basic import AnsibleModule
 
@@ -168,12 +233,118 @@ def level_lines(level_max, changes, side):
     return "\n".join(lines) + "\n"
 
 
+def check_declared(module):
+    params = module.params
+    if params["csv"] is not None and params["_csv_content"] is None:
+        module.fail_json(msg="csv names a file on the controller: run the module through its "
+                             "action plugin (lxe.expdat.exp_table), not as a bare module")
+    from_csv = params["_csv_content"] is not None
+    if params["index"] is not None and not from_csv and params["index_target"] is None:
+        module.fail_json(msg="index without csv divides again at every run: give index_target "
+                             "(a level and the experience it shows once the index is applied)")
+    if not (from_csv or params["level_max"] is not None or params["levels"] or
+            params["index"] is not None):
+        module.fail_json(msg="nothing declared: give csv, level_max, levels or index")
+
+
+def find_program(module):
+    """The expdat program, or a task failure that says what is missing where."""
+    program = module.params["expdat"]
+    if "/" not in program:
+        found = module.get_bin_path(program)
+        if found is None:
+            module.fail_json(msg="expdat: no program named %s on this host's PATH (%s): install the "
+                                 "level-xp-editor package, or give expdat the program's path"
+                                 % (program, os.environ.get("PATH", "")))
+        return found
+    if not os.path.exists(program):
+        module.fail_json(msg="expdat: %s does not exist on this host: install the level-xp-editor "
+                             "package, or give expdat the program's path" % program)
+    if os.path.isdir(program) or not os.access(program, os.X_OK):
+        module.fail_json(msg="expdat: %s is not a program this host can run" % program)
+    return program
+
+
+def apply_command(module, program):
+    params = module.params
+    command = [program, "apply", params["path"], "--json"]
+    for level, value in sorted((params["levels"] or {}).items(), key=lambda item: int(item[0])):
+        try:
+            command.append("%d=%s" % (int(level), experience_text(value)))
+        except ValueError:
+            module.fail_json(msg="levels: %r=%r is not a level number and an experience" % (level, value))
+    options = (
+        ("--csv", "-" if params["_csv_content"] is not None else None),
+        ("--delimiter", params["delimiter"]),
+        ("--levelmax", params["level_max"]),
+        ("--index", params["index"]),
+        ("--index-target", None if params["index_target"] is None else
+         "%d=%d" % (params["index_target"]["level"], params["index_target"]["experience"])),
+        ("--history", params["history"]),
+        ("--wait", params["wait"]),
+    )
+    for option, value in options:
+        if value is not None:
+            command += [option, str(value)]
+    if module.check_mode:
+        command.append("--dry-run")
+    return command
+
+
+def load_failure(module, program):
+    """Why the file does not load (expdat check), or None when it loads or cannot be read at all."""
+    path = module.params["path"]
+    command = [program, "check", path, "--json"]
+    rc, out, err = module.run_command(command)
+    try:
+        entry = json.loads(out)["files"][0]
+    except (ValueError, KeyError, IndexError, TypeError):
+        module.fail_json(msg=err.strip() or "expdat check printed no report", rc=rc, cmd=command, stderr=err)
+    error = entry.get("error") or {}
+    if entry.get("status") == "invalid":
+        return error.get("message") or "cannot load %s" % path
+    return None
+
+
+def run_apply(module, command):
+    params = module.params
+    stdin = None
+    if params["_csv_content"] is not None:
+        stdin = base64.b64decode(params["_csv_content"])
+    rc, out, err = module.run_command(command, data=stdin, binary_data=True)
+    try:
+        entry = json.loads(out)["files"][0]
+    except (ValueError, KeyError, IndexError, TypeError):
+        module.fail_json(msg=err.strip() or "expdat printed no report", rc=rc, cmd=command,
+                         stdout=out, stderr=err)
+    if rc != 0 or not entry["ok"]:
+        error = entry.get("error") or {}
+        message = error.get("message") or err.strip()
+        name = params["_csv_name"] or "the CSV file"
+        if message.startswith("standard input"):
+            message = name + message[len("standard input"):]
+        module.fail_json(msg=message, rc=rc, error=error, cmd=command, stderr=err)
+    return rc, entry
+
+
+def diff_of(path, entry):
+    level_max = entry["levelMax"]
+    moved = level_max["before"] != level_max["after"]
+    return dict(
+        before_header=path,
+        after_header=path,
+        before=level_lines(level_max["before"] if moved else None, entry["changes"], "old"),
+        after=level_lines(level_max["after"] if moved else None, entry["changes"], "new"),
+    )
+
+
 def main():
     module = AnsibleModule(
         argument_spec=dict(
             path=dict(type="path", required=True),
             csv=dict(type="path"),
-            delimiter=dict(type="str"),
+            replace_broken=dict(type="bool", default=False),
+            delimiter=dict(type="str", choices=[",", ";", "|", ":", "tab"]),
             level_max=dict(type="int"),
             levels=dict(type="dict"),
             index=dict(type="int"),
@@ -183,86 +354,43 @@ def main():
             history=dict(type="int"),
             wait=dict(type="int"),
             expdat=dict(type="str", default="expdat"),
-            csv_content=dict(type="str", no_log=False),
-            csv_name=dict(type="str"),
+            # Set by the action plugin from csv: the file's bytes, base64-encoded,
+            # and the name messages give it.
+            _csv_content=dict(type="str", no_log=True),
+            _csv_name=dict(type="str"),
         ),
         required_by={"index_target": ("index",)},
         supports_check_mode=True,
     )
-    params = module.params
-    if params["csv"] is not None and params["csv_content"] is None:
-        module.fail_json(msg="csv names a file on the controller: run the module through its "
-                             "action plugin (lxe.expdat.exp_table), not as a bare module")
-    from_csv = params["csv_content"] is not None
-    if params["index"] is not None and not from_csv and params["index_target"] is None:
-        module.fail_json(msg="index without csv divides again at every run: give index_target "
-                             "(a level and the experience it shows once the index is applied)")
-    if not (from_csv or params["level_max"] is not None or params["levels"] or
-            params["index"] is not None):
-        module.fail_json(msg="nothing declared: give csv, level_max, levels or index")
+    check_declared(module)
+    program = find_program(module)
+    command = apply_command(module, program)
 
-    program = params["expdat"]
-    if "/" not in program:
-        program = module.get_bin_path(program, required=True)
-    command = [program, "apply", params["path"], "--json"]
-    for level, value in sorted((params["levels"] or {}).items(), key=lambda item: int(item[0])):
-        try:
-            command.append("%d=%s" % (int(level), experience_text(value)))
-        except ValueError:
-            module.fail_json(msg="levels: %r=%r is not a level number and an experience" % (level, value))
-    stdin = None
-    if from_csv:
-        command += ["--csv", "-"]
-        stdin = base64.b64decode(params["csv_content"])
-    if params["delimiter"] is not None:
-        command += ["--delimiter", params["delimiter"]]
-    if params["level_max"] is not None:
-        command += ["--levelmax", str(params["level_max"])]
-    if params["index"] is not None:
-        command += ["--index", str(params["index"])]
-    if params["index_target"] is not None:
-        target = params["index_target"]
-        command += ["--index-target", "%d=%d" % (target["level"], target["experience"])]
-    if params["history"] is not None:
-        command += ["--history", str(params["history"])]
-    if params["wait"] is not None:
-        command += ["--wait", str(params["wait"])]
-    if module.check_mode:
-        command.append("--dry-run")
+    # With a CSV, expdat replaces a file that does not load; that takes the play's word.
+    broken = None
+    if module.params["_csv_content"] is not None:
+        broken = load_failure(module, program)
+        if broken is not None and not module.params["replace_broken"]:
+            module.fail_json(msg="%s; the CSV's table would replace it: set replace_broken: true to let "
+                                 "it (its bytes are then kept as %s.sav). Nothing was written."
+                                 % (broken, module.params["path"]), cmd=command)
 
-    rc, out, err = module.run_command(command, data=stdin, binary_data=True)
-    try:
-        report = json.loads(out)
-        entry = report["files"][0]
-    except (ValueError, KeyError, IndexError, TypeError):
-        module.fail_json(msg=err.strip() or "expdat printed no report", rc=rc, cmd=command,
-                         stdout=out, stderr=err)
-
-    if rc != 0 or not entry["ok"]:
-        error = entry.get("error") or {}
-        message = error.get("message") or err.strip()
-        name = params["csv_name"] or "the CSV file"
-        if message.startswith("standard input"):
-            message = name + message[len("standard input"):]
-        module.fail_json(msg=message, rc=rc, error=error, cmd=command, stderr=err)
-
+    rc, entry = run_apply(module, command)
+    replaced = entry["levelMax"]["before"] is None
     result = dict(
         changed=bool(entry["changed"]),
         level_max=entry["levelMax"],
         changes=entry["changes"],
+        replaced_broken_file=replaced,
         cmd=command,
+        rc=rc,
     )
+    if replaced:
+        result["broken_file_error"] = broken or "the file did not load"
     if entry.get("backup"):
         result["backup_file"] = entry["backup"]
     if module._diff:
-        level_max = entry["levelMax"]
-        moved = level_max["before"] != level_max["after"]
-        result["diff"] = dict(
-            before_header=params["path"],
-            after_header=params["path"],
-            before=level_lines(level_max["before"] if moved else None, entry["changes"], "old"),
-            after=level_lines(level_max["after"] if moved else None, entry["changes"], "new"),
-        )
+        result["diff"] = diff_of(module.params["path"], entry)
     module.exit_json(**result)
 
 
