@@ -186,8 +186,11 @@ writes it, then saves as the window's Save does with multiplying index 1
 written, and the first bad row is named by its line: levels run 1, 2, 3 ...
 N (N from 1 to 250) without gaps, LevelCode is a whole number from -32768 to
 32767, experience is a number ("." as the decimal separator). The last row
-is the final level: its experience may read "final", be empty or be a
-number, and the file holds 0 for it as always. A header line, blank lines,
+is the final level and must say so: its experience reads "final" (as
+export writes it), is empty or is 0, and the file holds 0 for it as always.
+A last row that gives an experience, or lacks a field, is refused as a file
+that may be cut short (a copy or a transfer that lost its end would
+otherwise lower LevelMax or drop a level's experience). A header line, blank lines,
 a UTF-8 byte order mark, LF, CR LF or CR line ends and quoted fields are
 accepted. The file must be UTF-8 text (UTF-16 and other encodings are
 refused, naming the line). Exporting and importing again gives the bytes
@@ -210,8 +213,9 @@ Options:
          "[--index-target LEVEL=XP]]",
          "bring a file to a declared table in one save",
          R"(Brings FILE to a declared table with one save, as the window would: the
-levels of a CSV file (--csv, read as "import" reads it; FILE need not load
-then), then LevelMax (--levelmax N), then single levels (LEVEL=XP, as
+levels of a CSV file (--csv, read and checked as "import" reads it, so a
+CSV whose last row does not mark the final level is refused as cut short;
+FILE need not load then), then LevelMax (--levelmax N), then single levels (LEVEL=XP, as
 "set"), then the multiplying index (--index N, as "scale"), which divides
 all of it, the levels just set included. What it would write is compared
 with FILE first: when FILE already holds it, nothing is written and the

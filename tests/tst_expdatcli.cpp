@@ -637,6 +637,11 @@ void TestExpDatCli::importRefusesBadRows_data() {
                                  << "in.csv, line 1: expected 3 fields";
     QTest::newRow("first bad row wins")
         << QByteArray("1,1,x\n2,2,y\n3,3,final\n") << "in.csv, line 1: experience \"x\"";
+    QTest::newRow("the last row not final: cut short")
+        << QByteArray("level,LevelCode,experience\n1,1,10\n2,2,20\n")
+        << "in.csv, line 3: the last row, level 2, gives the experience \"20\"";
+    QTest::newRow("the last row cut mid-line")
+        << QByteArray("1,1,10\n2,2,20\n3,3") << "in.csv, line 3: expected 3 fields";
     QTest::newRow("no rows") << QByteArray("level,LevelCode,experience\n\n")
                              << "in.csv, no level rows";
     QByteArray tooMany;

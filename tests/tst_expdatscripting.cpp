@@ -129,6 +129,8 @@ private slots:
     void applyWritesWhatTheStepsWrite();
     void applyRefusals_data();
     void applyRefusals();
+    void applyRefusesACsvCutShort_data();
+    void applyRefusesACsvCutShort();
 
     void operandsThatLookLikeOptions_data();
     void operandsThatLookLikeOptions();
@@ -665,6 +667,51 @@ void TestExpDatScripting::applyRefusals() {
     const Run result = run(args);
     QCOMPARE(result.code, code);
     QVERIFY2(result.errText().contains(message), result.err.c_str());
+    QVERIFY(result.out.empty());
+    QCOMPARE(snapshot(dir_->path()), before);
+}
+
+void TestExpDatScripting::applyRefusesACsvCutShort_data() {
+    QTest::addColumn<int>("lines");     // whole lines of the export kept
+    QTest::addColumn<QByteArray>("cut"); // then this much of the next line
+    QTest::addColumn<QString>("message");
+    // The export: a header line, then levels 1 to 150 on lines 2 to 151.
+    QTest::newRow("head -n 101: levels 1 to 100")
+        << 101 << QByteArray() << "line 101: the last row, level 100, gives the experience";
+    QTest::newRow("cut after the level") << 101 << QByteArray("101")
+                                         << "line 102: expected 3 fields";
+    QTest::newRow("cut inside the LevelCode") << 101 << QByteArray("101,1")
+                                              << "line 102: expected 3 fields";
+    QTest::newRow("cut inside the experience")
+        << 101 << QByteArray("101,101,1") << "line 102: the last row, level 101";
+    QTest::newRow("cut inside the final mark")
+        << 150 << QByteArray("150,150,fin") << "line 151: the last row, level 150";
+}
+
+// A CSV that lost its end (a copy cut short, a transfer broken off) would
+// lower LevelMax or drop experience: it is refused, and the file stays.
+void TestExpDatScripting::applyRefusesACsvCutShort() {
+    QFETCH(int, lines);
+    QFETCH(QByteArray, cut);
+    QFETCH(QString, message);
+    writeAll(path("Exp.dat"), toQt(testbytes::simpleFile(150)));
+    QCOMPARE(run({"scale", "--index", "1", "{dir}/Exp.dat"}).code, cli::kExitOk); // Save's form
+    const Run exported = run({"export", "{dir}/Exp.dat", "--csv", "-"});
+    QCOMPARE(exported.code, cli::kExitOk);
+    const QList<QByteArray> all = QByteArray::fromStdString(exported.out).split('\n');
+    QCOMPARE(all.size(), 152); // the last line end leaves an empty piece
+    QCOMPARE(all[150], QByteArray("150,150,final"));
+    QCOMPARE(run({"apply", "{dir}/Exp.dat", "--csv", "-", "--exit-code"},
+                 QByteArray::fromStdString(exported.out))
+                 .code,
+             cli::kExitOk);
+
+    const QByteArray shortened = all.mid(0, lines).join('\n') + '\n' + cut;
+    const auto before = snapshot(dir_->path());
+    const Run result = run({"apply", "{dir}/Exp.dat", "--csv", "-", "--exit-code"}, shortened);
+    QCOMPARE(result.code, cli::kExitFailed);
+    QVERIFY2(result.errText().contains("standard input, " + message), result.err.c_str());
+    QVERIFY2(result.errText().contains("the file may be cut short"), result.err.c_str());
     QVERIFY(result.out.empty());
     QCOMPARE(snapshot(dir_->path()), before);
 }
