@@ -168,9 +168,12 @@ LevelMax - 1 or a value that does not fit is refused with exit status 1.
          R"(Writes the levels of FILE as CSV ("," between fields, "." as the decimal
 separator): the header line level,LevelCode,experience, then one line per
 level from 1 to LevelMax with its experience as the window shows it; the
-final level's experience reads "final". OUT.csv is replaced only once it is
-completely written, and never over FILE itself; "-" writes to standard
-output.
+final level's experience reads "final". OUT.csv is written through a
+temporary file renamed over it once complete, so a failed export leaves it
+as it was; "-" writes to standard output. An OUT.csv that loads as an
+Exp.dat (FILE itself, another server's table, a .sav or a kept version,
+also through a link) is never replaced: that is a usage error (exit
+status 2); one that cannot be read to tell is refused with exit status 1.
 
 Options:
   --csv OUT.csv   the file to write

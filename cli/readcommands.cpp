@@ -8,6 +8,7 @@
 #include "tablewarnings.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace lxe::cli {
 
@@ -59,6 +60,37 @@ std::string warningsJson(const std::vector<TableWarning>& warnings) {
         text += "],\"message\":" + jsonString(warning.message) + "}";
     }
     return text + "]";
+}
+
+// Why `target` may not receive an export, and the exit status that says
+// so: a file that loads as an Exp.dat (another server's table, a .sav, a
+// kept version) is a wrong argument, never replaced by CSV text; a file that
+// cannot be read to tell is a failure. Nothing when it may be written.
+struct ExportRefusal {
+    int status = kExitFailed;
+    std::string message;
+};
+
+std::optional<ExportRefusal> exportRefusal(const std::string& target) {
+    const auto bytes = expdat::readFile(target);
+    if (!bytes) {
+        const Error& error = bytes.error();
+        const bool absent = error.code == ErrorCode::CannotRead && error.systemError == ENOENT;
+        // Larger than any Exp.dat: it holds no table.
+        if (absent || error.code == ErrorCode::TooLarge) {
+            return std::nullopt;
+        }
+        return ExportRefusal{kExitFailed, "cannot tell whether " + target +
+                                              " holds an Exp.dat table, so it is not replaced: " +
+                                              reasonOf(error)};
+    }
+    if (const auto table = expdat::decodeFile(bytes.value(), kDecimalSeparator)) {
+        return ExportRefusal{kExitUsage, target + " holds an Exp.dat table (LevelMax " +
+                                             std::to_string(table.value().levelMax) +
+                                             "), which an export never replaces; name another "
+                                             "CSV file"};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -161,10 +193,17 @@ int runExport(const CommandLine& line, const Io& io) {
     if (sameFile(file, *target)) {
         return io.usageError("the CSV file " + quoted(*target) + " would replace " + file);
     }
+    if (*target != "-") {
+        if (const auto refusal = exportRefusal(*target)) {
+            return refusal->status == kExitUsage ? io.usageError(refusal->message)
+                                                 : io.fail(refusal->message);
+        }
+    }
     const auto loaded = expdat::loadFile(file, kDecimalSeparator);
     if (!loaded) {
         return io.fail(loaded.error().message);
     }
+    // Through a temporary file renamed over OUT: a failed export leaves OUT as it was.
     if (auto written = writeText(*target, exportCsv(loaded.value()), io.out); !written) {
         return io.fail(written.error().message);
     }

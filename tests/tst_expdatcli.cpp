@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace lxe;
 using clirun::CliRun;
@@ -76,6 +78,9 @@ private slots:
     void exportImportSameBytes();
     void exportToStandardOutput();
     void exportNeverReplacesItsSource();
+    void exportNeverReplacesATable_data();
+    void exportNeverReplacesATable();
+    void failedExportLeavesItsTarget();
     void importReplacesAnUnloadableFile();
     void importRefusesBadRows_data();
     void importRefusesBadRows();
@@ -603,6 +608,90 @@ void TestExpDatCli::exportNeverReplacesItsSource() {
         QVERIFY2(result.err.contains("would replace"), qPrintable(result.err));
         QCOMPARE(readAll(path("Exp.csv")), workedExample("750"));
     }
+}
+
+void TestExpDatCli::exportNeverReplacesATable_data() {
+    QTest::addColumn<QString>("target");  // under the fixture folder
+    QTest::addColumn<QByteArray>("held"); // what it holds before; empty: nothing there
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message"); // empty: the export replaces it
+
+    QTest::newRow("another server's Exp.dat")
+        << "eu2/Exp.dat" << workedExample("99") << cli::kExitUsage
+        << "{dir}/eu2/Exp.dat holds an Exp.dat table (LevelMax 2), which an export never "
+           "replaces; name another CSV file";
+    QTest::newRow("a backup") << "eu2/Exp.dat.sav" << workedExample("98") << cli::kExitUsage
+                              << "holds an Exp.dat table";
+    QTest::newRow("a kept version") << "eu2/Exp.dat.history/000001.dat" << workedExample("97")
+                                    << cli::kExitUsage << "holds an Exp.dat table";
+    QTest::newRow("an untidy table named .csv")
+        << "table.csv" << untidyFile() << cli::kExitUsage << "holds an Exp.dat table (LevelMax 6)";
+    QTest::newRow("a folder") << "folder.csv" << QByteArray("<folder>") << cli::kExitFailed
+                              << "cannot tell whether {dir}/folder.csv holds an Exp.dat table";
+    QTest::newRow("an earlier export") << "levels.csv" << QByteArray("level,LevelCode\n1,1,5\n")
+                                       << cli::kExitOk << "";
+    QTest::newRow("a file that holds no table")
+        << "notes.txt" << QByteArray("not a table") << cli::kExitOk << "";
+    QTest::newRow("nothing there yet") << "new.csv" << QByteArray() << cli::kExitOk << "";
+}
+
+// An export's CSV text never takes the place of a table: the table would
+// then exist nowhere.
+void TestExpDatCli::exportNeverReplacesATable() {
+    QFETCH(QString, target);
+    QFETCH(QByteArray, held);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    writeAll(path("Exp.dat"), workedExample("750"));
+    QVERIFY(QDir(dir_->path()).mkpath("eu2/Exp.dat.history"));
+    if (held == "<folder>") {
+        QVERIFY(QDir(dir_->path()).mkdir(target));
+    } else if (!held.isEmpty()) {
+        writeAll(path(target), held);
+    }
+    const CliRun result = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/" + target});
+    QCOMPARE(result.code, code);
+    if (message.isEmpty()) {
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+        QVERIFY(readAll(path(target)).startsWith("level,LevelCode,experience\n1,1,750\n"));
+        return;
+    }
+    QVERIFY2(result.err.contains(message.replace("{dir}", dir_->path())), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    if (held != "<folder>") {
+        QCOMPARE(readAll(path(target)), held);
+    }
+
+    // Nor through a symbolic link to it.
+    if (code == cli::kExitUsage) {
+        QVERIFY(QFile::link(path(target), path("link.csv")));
+        const CliRun linked = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/link.csv"});
+        QCOMPARE(linked.code, cli::kExitUsage);
+        QCOMPARE(readAll(path(target)), held);
+        QCOMPARE(QFileInfo(path("link.csv")).symLinkTarget(), path(target));
+    }
+}
+
+// An export that cannot be written whole (here: a file size limit) leaves
+// the CSV it would replace as it was.
+void TestExpDatCli::failedExportLeavesItsTarget() {
+    writeAll(path("Exp.dat"), toQt(testbytes::simpleFile(250)));
+    const QByteArray earlier("level,LevelCode,experience\n1,1,5\n2,2,final\n");
+    writeAll(path("levels.csv"), earlier);
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 1000; // the export of 250 levels is about 3 kB
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const CliRun result = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/levels.csv"});
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &saved) == 0);
+    std::signal(SIGXFSZ, previous);
+    QCOMPARE(result.code, cli::kExitFailed);
+    QVERIFY2(result.err.startsWith("expdat export: cannot write " + path("levels.csv") + ": "),
+             qPrintable(result.err));
+    QCOMPARE(readAll(path("levels.csv")), earlier);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), (QStringList{"Exp.dat", "levels.csv"}));
 }
 
 void TestExpDatCli::importReplacesAnUnloadableFile() {
