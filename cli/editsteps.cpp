@@ -208,13 +208,17 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
     return outcome;
 }
 
-TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
-                           const CommandLine& line) {
+namespace {
+
+// Under the folder's lock, `adopt` puts the new table into the session over
+// FILE; then the save.
+template <typename Adopt>
+TableReplaced replaceWith(const std::string& file, const CommandLine& line, Adopt adopt) {
     editor::EditSession session(kDecimalSeparator);
     if (auto locked = session.lock(file, line.lockWait); !locked) {
         return {std::nullopt, {}, locked.error()};
     }
-    auto adopted = session.adopt(file, table);
+    auto adopted = adopt(session);
     if (!adopted) {
         return {std::nullopt, {}, adopted.error()};
     }
@@ -222,6 +226,20 @@ TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& t
     auto saved = saveEdit(session, file, before, line);
     return {std::move(before), whyNotLoaded ? whyNotLoaded->message : std::string(),
             std::move(saved)};
+}
+
+} // namespace
+
+TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
+                           const CommandLine& line) {
+    return replaceWith(file, line,
+                       [&](editor::EditSession& session) { return session.adopt(file, table); });
+}
+
+TableReplaced replaceBytes(const std::string& file, const expdat::Bytes& bytes,
+                           const CommandLine& line) {
+    return replaceWith(
+        file, line, [&](editor::EditSession& session) { return session.adoptBytes(file, bytes); });
 }
 
 } // namespace lxe::cli

@@ -67,5 +67,9 @@ struct TableReplaced {
 // loads may be replaced.
 TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
                            const CommandLine& line);
+// The same with whole file bytes that load (a kept version): FILE receives
+// them exactly as they are, not as Save would encode their table.
+TableReplaced replaceBytes(const std::string& file, const expdat::Bytes& bytes,
+                           const CommandLine& line);
 
 } // namespace lxe::cli

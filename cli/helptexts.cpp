@@ -259,13 +259,15 @@ beyond a file's LevelMax. Only what the window shows is compared: not the
 header's other fields, record 0, the fourth text column or the padding.
 Either side may be a kept version: FILE@N for version N of FILE's history,
 FILE@-K for its K-th newest ("expdat diff FILE@-3 FILE": what the last
-three saves changed).
+three saves changed). Files that hold the same levels in different bytes
+(a "38010,5" where a save writes "38010", other padding) are equal; the
+line that says so adds "in different bytes" and where they first differ.
 
 Options:
   -q, --quiet   print nothing; only the exit status tells
 
-Exit status: 0 when equal, 1 when different, 2 when a file cannot be loaded
-or on a usage error.
+Exit status: 0 when equal (the levels, whatever the bytes), 1 when
+different, 2 when a file cannot be loaded or on a usage error.
 )",
          {{"--quiet", "-q", false}},
          runDiff},
@@ -293,8 +295,11 @@ Options:
          "put version N of the history back",
          R"(Puts version N of FILE's history back through the normal save: FILE.sav
 first, and FILE as it is now becomes a version itself, so a restore can be
-undone by another. A version that does not load is refused, naming why.
---dry-run (-n) says what would change and writes nothing.
+undone by another. FILE receives the version's bytes exactly as they are
+kept (its numbers, padding and columns the load does not read included),
+not the table as a save would write it anew. A version that does not load
+is refused, naming why. --dry-run (-n) says what would change and writes
+nothing.
 )",
          {},
          runRestore,
@@ -346,6 +351,11 @@ beside it, then replaces FILE atomically with exactly the bytes the
 window's Save writes: FILE is never left missing, empty or half-written.
 A save holds a lock on FILE's folder from loading FILE to replacing it and
 refuses FILE if another program changed it meanwhile.
+
+A save that finds FILE's levels already as asked but its bytes in another
+form than a save writes (a "38010,5", other padding) still rewrites FILE:
+the report says "no level changed; only the bytes' form changed", and
+--exit-code exits 3, as for any file written. The next run writes nothing.
 
 Every save that changes FILE also keeps the bytes it replaces as a numbered
 version in FILE.history/ beside it ("expdat history FILE" lists them,

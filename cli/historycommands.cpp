@@ -159,15 +159,19 @@ int runRestore(const CommandLine& line, const Io& io) {
                                   std::string(kProgram) + " history " + file + "\" lists them)"));
         return report.finish();
     }
-    const auto version = expdat::loadFile(*path, kDecimalSeparator);
+    // The version's bytes go back as they are, whatever form its numbers
+    // and padding take; only a version that loads is put back.
+    const auto bytes = expdat::readFile(*path);
+    const auto version = bytes ? expdat::decodeFile(bytes.value(), kDecimalSeparator)
+                               : Result<expdat::LoadedTable>(bytes.error());
     if (!version) {
-        Error error = version.error();
+        Error error = bytes ? atStage(version.error(), ErrorStage::Load, *path) : version.error();
         error.message = "version " + number + " of " + file + " does not load: " + error.message +
                         ". Nothing was written.";
         report.failed(file, error);
         return report.finish();
     }
-    const auto [before, whyNotLoaded, saved] = replaceTable(file, version.value(), line);
+    const auto [before, whyNotLoaded, saved] = replaceBytes(file, bytes.value(), line);
     if (!saved) {
         report.failed(file, saved.error(), before);
         return report.finish();

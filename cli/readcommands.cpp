@@ -80,9 +80,9 @@ std::optional<ExportRefusal> exportRefusal(const std::string& target) {
         if (absent || error.code == ErrorCode::TooLarge) {
             return std::nullopt;
         }
-        return ExportRefusal{kExitFailed, "cannot tell whether " + target +
-                                              " holds an Exp.dat table, so it is not replaced: " +
-                                              reasonOf(error)};
+        return ExportRefusal{
+            kExitFailed, "cannot tell whether " + target +
+                             " holds an Exp.dat table, so it is not replaced: " + reasonOf(error)};
     }
     if (const auto table = expdat::decodeFile(bytes.value(), kDecimalSeparator)) {
         return ExportRefusal{kExitUsage, target + " holds an Exp.dat table (LevelMax " +
@@ -91,6 +91,18 @@ std::optional<ExportRefusal> exportRefusal(const std::string& target) {
                                              "CSV file"};
     }
     return std::nullopt;
+}
+
+// For two files that hold the same levels: whether their bytes differ
+// too, and where first.
+std::string bytesNote(const expdat::Bytes& a, const expdat::Bytes& b) {
+    if (a == b) {
+        return {};
+    }
+    const auto first = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    const auto offset = static_cast<std::size_t>(first.first - a.begin());
+    return " in different bytes (the first difference at byte " + std::to_string(offset) + "; " +
+           std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes)";
 }
 
 } // namespace
@@ -221,8 +233,23 @@ int runDiff(const CommandLine& line, const Io& io) {
     const std::string& fileA = line.operands[0];
     const std::string& fileB = line.operands[1];
     // Either side may be a version of a file's history: FILE@N or FILE@-K.
-    const auto a = expdat::loadFile(versionPathOf(fileA).value_or(fileA), kDecimalSeparator);
-    const auto b = expdat::loadFile(versionPathOf(fileB).value_or(fileB), kDecimalSeparator);
+    const std::string pathA = versionPathOf(fileA).value_or(fileA);
+    const std::string pathB = versionPathOf(fileB).value_or(fileB);
+    const auto bytesA = expdat::readFile(pathA);
+    const auto bytesB = expdat::readFile(pathB);
+    const auto load = [](const Result<expdat::Bytes>& bytes,
+                         const std::string& path) -> Result<expdat::LoadedTable> {
+        if (!bytes) {
+            return bytes.error();
+        }
+        auto loaded = expdat::decodeFile(bytes.value(), kDecimalSeparator);
+        if (!loaded) {
+            return atStage(loaded.error(), ErrorStage::Load, path);
+        }
+        return loaded;
+    };
+    const auto a = load(bytesA, pathA);
+    const auto b = load(bytesB, pathB);
     if (!a || !b) {
         // Like diff(1): trouble is 2, so that 1 always means "different".
         if (!a) {
@@ -239,7 +266,8 @@ int runDiff(const CommandLine& line, const Io& io) {
     if (changes.empty() && !levelMaxDiffers) {
         if (!quiet) {
             io.out << fileA << " and " << fileB << " hold the same levels (LevelMax "
-                   << a.value().levelMax << ")\n";
+                   << a.value().levelMax << ")" << bytesNote(bytesA.value(), bytesB.value())
+                   << '\n';
         }
         return kExitOk;
     }

@@ -149,13 +149,24 @@ std::string errorJson(const Error& error) {
            "}";
 }
 
+bool onlyFormChanged(const EditOutcome& outcome) {
+    return outcome.changed && outcome.before &&
+           outcome.before->levelMax == outcome.after.levelMax &&
+           changedLevels(*outcome.before, outcome.after).empty();
+}
+
 std::string outcomeNote(const EditOutcome& outcome) {
-    if (outcome.dryRun) {
-        return outcome.changed ? " (dry run; nothing was written)"
-                               : " (file unchanged; dry run, nothing was written)";
+    std::string form;
+    if (onlyFormChanged(outcome)) {
+        form = outcome.dryRun ? "; only the bytes' form would change"
+                              : "; only the bytes' form changed";
     }
-    return outcome.changed ? " (old file kept as " + outcome.backup + ")"
-                           : std::string(" (file unchanged; nothing was written)");
+    if (outcome.dryRun) {
+        return form + (outcome.changed ? " (dry run; nothing was written)"
+                                       : " (file unchanged; dry run, nothing was written)");
+    }
+    return form + (outcome.changed ? " (old file kept as " + outcome.backup + ")"
+                                   : std::string(" (file unchanged; nothing was written)"));
 }
 
 Report::Report(const CommandLine& line, const Io& io)

@@ -56,8 +56,14 @@ private:
     std::vector<std::string> entries_;
 };
 
+// Whether the file was (or would be) written though it holds the same
+// levels after as before: only the form of its bytes changed (numbers such
+// as "38010,5", other padding, columns the load does not read).
+bool onlyFormChanged(const EditOutcome& outcome);
+
 // "(old file kept as X)", "(file unchanged; nothing was written)" or, in a
-// dry run, what would happen.
+// dry run, what would happen; "; only the bytes' form changed" in front when
+// no level changed and the file was written all the same.
 std::string outcomeNote(const EditOutcome& outcome);
 
 } // namespace lxe::cli

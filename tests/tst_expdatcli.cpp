@@ -628,8 +628,8 @@ void TestExpDatCli::exportNeverReplacesATable_data() {
         << "table.csv" << untidyFile() << cli::kExitUsage << "holds an Exp.dat table (LevelMax 6)";
     QTest::newRow("a folder") << "folder.csv" << QByteArray("<folder>") << cli::kExitFailed
                               << "cannot tell whether {dir}/folder.csv holds an Exp.dat table";
-    QTest::newRow("an earlier export") << "levels.csv" << QByteArray("level,LevelCode\n1,1,5\n")
-                                       << cli::kExitOk << "";
+    QTest::newRow("an earlier export")
+        << "levels.csv" << QByteArray("level,LevelCode\n1,1,5\n") << cli::kExitOk << "";
     QTest::newRow("a file that holds no table")
         << "notes.txt" << QByteArray("not a table") << cli::kExitOk << "";
     QTest::newRow("nothing there yet") << "new.csv" << QByteArray() << cli::kExitOk << "";
@@ -763,13 +763,20 @@ void TestExpDatCli::diff_data() {
     using testbytes::RawRecord;
     QTest::newRow("same file") << workedExample("750") << workedExample("750") << cli::kExitOk
                                << QStringList{"{a} and {b} hold the same levels (LevelMax 2)"};
-    // The load reads neither the fourth column nor the padding, and shows 750.2 as 750.
+    // The load reads neither the fourth column nor the padding, and shows
+    // 750.2 as 750: the levels are equal, and the line says the bytes are not.
     QTest::newRow("different bytes, same levels")
         << workedExample("750")
         << toQt(testbytes::rawFile(3, {RawRecord{0, "0", "0", "0"},
                                        RawRecord{1, "1", "750.2", "9", "x"},
                                        RawRecord{2, "2", "0", "0"}}))
-        << cli::kExitOk << QStringList{"{a} and {b} hold the same levels (LevelMax 2)"};
+        << cli::kExitOk
+        << QStringList{"{a} and {b} hold the same levels (LevelMax 2) in different bytes (the "
+                       "first difference at byte 339; 792 and 792 bytes)"};
+    QTest::newRow("same levels, one file longer")
+        << workedExample("750") << workedExample("750") + QByteArray("junk") << cli::kExitOk
+        << QStringList{"{a} and {b} hold the same levels (LevelMax 2) in different bytes (the "
+                       "first difference at byte 792; 792 and 796 bytes)"};
     QTest::newRow("experience") << workedExample("1500") << workedExample("750") << cli::kExitFailed
                                 << QStringList{"--- {a}", "+++ {b}",
                                                "level 1: experience 1500 -> 750"};

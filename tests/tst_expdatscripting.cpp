@@ -672,16 +672,16 @@ void TestExpDatScripting::applyRefusals() {
 }
 
 void TestExpDatScripting::applyRefusesACsvCutShort_data() {
-    QTest::addColumn<int>("lines");     // whole lines of the export kept
+    QTest::addColumn<int>("lines");      // whole lines of the export kept
     QTest::addColumn<QByteArray>("cut"); // then this much of the next line
     QTest::addColumn<QString>("message");
     // The export: a header line, then levels 1 to 150 on lines 2 to 151.
     QTest::newRow("head -n 101: levels 1 to 100")
         << 101 << QByteArray() << "line 101: the last row, level 100, gives the experience";
-    QTest::newRow("cut after the level") << 101 << QByteArray("101")
-                                         << "line 102: expected 3 fields";
-    QTest::newRow("cut inside the LevelCode") << 101 << QByteArray("101,1")
-                                              << "line 102: expected 3 fields";
+    QTest::newRow("cut after the level")
+        << 101 << QByteArray("101") << "line 102: expected 3 fields";
+    QTest::newRow("cut inside the LevelCode")
+        << 101 << QByteArray("101,1") << "line 102: expected 3 fields";
     QTest::newRow("cut inside the experience")
         << 101 << QByteArray("101,101,1") << "line 102: the last row, level 101";
     QTest::newRow("cut inside the final mark")
