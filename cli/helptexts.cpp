@@ -266,8 +266,8 @@ line that says so adds "in different bytes" and where they first differ.
 Options:
   -q, --quiet   print nothing; only the exit status tells
 
-Exit status: 0 when equal (the levels, whatever the bytes), 1 when
-different, 2 when a file cannot be loaded or on a usage error.
+Exit status: 0 when equal (the levels, whatever the bytes), 1 when different,
+2 when a file cannot be loaded or on a usage error.
 )",
          {{"--quiet", "-q", false}},
          runDiff},
