@@ -5,6 +5,7 @@
 #include "leveltable.h"
 #include "messagetext.h"
 #include "numbertext.h"
+#include "utf8text.h"
 
 #include <array>
 #include <cstdio>
@@ -89,7 +90,7 @@ Result<expdat::LoadedTable> readLevelCsv(const std::string& source, const Comman
     if (!parsed) {
         Error error = parsed.error();
         error.file = inputName(source);
-        error.message = error.file + ", " + error.message + ". Nothing was written.";
+        error.message = shownName(error.file) + ", " + error.message + ". Nothing was written.";
         return error;
     }
     return parsed;
@@ -151,7 +152,7 @@ Result<void> storeLevels(editor::EditSession& session, const std::string& file,
     for (const LevelEdit& edit : edits) {
         if (edit.level >= levelMax) {
             return Error(
-                file + ": level " + std::to_string(edit.level) +
+                shownName(file) + ": level " + std::to_string(edit.level) +
                 (edit.level == levelMax ? " is the final level" : " lies above the final level") +
                 " (LevelMax " + std::to_string(levelMax) +
                 "), which carries no experience in the file; raise LevelMax first " + raise +
@@ -161,7 +162,7 @@ Result<void> storeLevels(editor::EditSession& session, const std::string& file,
         session.experienceText = edit.experienceText;
         if (const auto stored = session.store(edit.level - 1); !stored) {
             Error error = stored.error();
-            error.message = file + ": " + error.message + " Nothing was written.";
+            error.message = shownName(file) + ": " + error.message + " Nothing was written.";
             return error;
         }
     }
@@ -224,7 +225,7 @@ TableReplaced replaceWith(const std::string& file, const CommandLine& line, Adop
     }
     auto& [before, whyNotLoaded] = adopted.value();
     auto saved = saveEdit(session, file, before, line);
-    return {std::move(before), whyNotLoaded ? whyNotLoaded->message : std::string(),
+    return {std::move(before), whyNotLoaded ? shownMessage(*whyNotLoaded) : std::string(),
             std::move(saved)};
 }
 

@@ -42,7 +42,7 @@ std::string checkEntryJson(const std::string& file, std::string_view status,
                            const Result<expdat::LoadedTable>& loaded, const Error* error,
                            const std::string& warnings = {}) {
     const bool ok = error == nullptr && (warnings.empty() || warnings == "[]");
-    return "{\"file\":" + jsonString(file) + ",\"ok\":" + (ok ? "true" : "false") +
+    return "{\"file\":" + jsonName(file) + ",\"ok\":" + (ok ? "true" : "false") +
            ",\"status\":" + jsonString(status) + ",\"levelMax\":" +
            (loaded ? std::to_string(loaded.value().levelMax) : std::string("null")) +
            ",\"error\":" + (error ? errorJson(*error) : std::string("null")) +
@@ -81,11 +81,11 @@ std::optional<ExportRefusal> exportRefusal(const std::string& target) {
             return std::nullopt;
         }
         return ExportRefusal{
-            kExitFailed, "cannot tell whether " + target +
+            kExitFailed, "cannot tell whether " + shownName(target) +
                              " holds an Exp.dat table, so it is not replaced: " + reasonOf(error)};
     }
     if (const auto table = expdat::decodeFile(bytes.value(), kDecimalSeparator)) {
-        return ExportRefusal{kExitUsage, target + " holds an Exp.dat table (LevelMax " +
+        return ExportRefusal{kExitUsage, shownName(target) + " holds an Exp.dat table (LevelMax " +
                                              std::to_string(table.value().levelMax) +
                                              "), which an export never replaces; name another "
                                              "CSV file"};
@@ -123,7 +123,7 @@ int runShow(const CommandLine& line, const Io& io) {
     const std::string& file = line.operands.front();
     const auto loaded = loadInput(file, io);
     if (!loaded) {
-        return io.fail(loaded.error().message);
+        return io.fail(loaded.error());
     }
     if (line.has("--csv")) {
         io.out << showCsv(loaded.value());
@@ -153,7 +153,7 @@ int runCheck(const CommandLine& line, const Io& io) {
                 entries.push_back(
                     checkEntryJson(file, "unreadable", bytes.error(), &bytes.error()));
             } else {
-                io.out << file << ": unreadable: " << reasonOf(bytes.error()) << '\n';
+                io.say(shownName(file) + ": unreadable: " + reasonOf(bytes.error()));
             }
             allValid = false;
             continue;
@@ -164,7 +164,7 @@ int runCheck(const CommandLine& line, const Io& io) {
                 const Error error = atStage(loaded.error(), ErrorStage::Load, inputName(file));
                 entries.push_back(checkEntryJson(file, "invalid", loaded, &error));
             } else {
-                io.out << file << ": invalid: " << loaded.error().message << '\n';
+                io.say(shownName(file) + ": invalid: " + loaded.error().message);
             }
             allValid = false;
             continue;
@@ -177,9 +177,9 @@ int runCheck(const CommandLine& line, const Io& io) {
                                              strict ? warningsJson(warnings) : std::string()));
             continue;
         }
-        io.out << file << ": valid, LevelMax " << loaded.value().levelMax << '\n';
+        io.say(shownName(file) + ": valid, LevelMax " + std::to_string(loaded.value().levelMax));
         for (const TableWarning& warning : warnings) {
-            io.out << file << ": warning: " << warning.message << '\n';
+            io.say(shownName(file) + ": warning: " + warning.message);
         }
     }
     if (json) {
@@ -203,7 +203,8 @@ int runExport(const CommandLine& line, const Io& io) {
     }
     const std::string& file = line.operands.front();
     if (sameFile(file, *target)) {
-        return io.usageError("the CSV file " + quoted(*target) + " would replace " + file);
+        return io.usageError("the CSV file " + quoted(shownName(*target)) + " would replace " +
+                             shownName(file));
     }
     if (*target != "-") {
         if (const auto refusal = exportRefusal(*target)) {
@@ -213,15 +214,15 @@ int runExport(const CommandLine& line, const Io& io) {
     }
     const auto loaded = expdat::loadFile(file, kDecimalSeparator);
     if (!loaded) {
-        return io.fail(loaded.error().message);
+        return io.fail(loaded.error());
     }
     // Through a temporary file renamed over OUT: a failed export leaves OUT as it was.
     if (auto written = writeText(*target, exportCsv(loaded.value()), io.out); !written) {
-        return io.fail(written.error().message);
+        return io.fail(written.error());
     }
     if (*target != "-") {
-        io.out << file << ": " << loaded.value().levelMax << " levels written to " << *target
-               << '\n';
+        io.say(shownName(file) + ": " + std::to_string(loaded.value().levelMax) +
+               " levels written to " + shownName(*target));
     }
     return kExitOk;
 }
@@ -253,10 +254,10 @@ int runDiff(const CommandLine& line, const Io& io) {
     if (!a || !b) {
         // Like diff(1): trouble is 2, so that 1 always means "different".
         if (!a) {
-            io.report(a.error().message);
+            io.report(a.error());
         }
         if (!b) {
-            io.report(b.error().message);
+            io.report(b.error());
         }
         return kExitUsage;
     }
@@ -265,19 +266,21 @@ int runDiff(const CommandLine& line, const Io& io) {
     const bool levelMaxDiffers = a.value().levelMax != b.value().levelMax;
     if (changes.empty() && !levelMaxDiffers) {
         if (!quiet) {
-            io.out << fileA << " and " << fileB << " hold the same levels (LevelMax "
-                   << a.value().levelMax << ")" << bytesNote(bytesA.value(), bytesB.value())
-                   << '\n';
+            io.say(shownName(fileA) + " and " + shownName(fileB) +
+                   " hold the same levels (LevelMax " + std::to_string(a.value().levelMax) + ")" +
+                   bytesNote(bytesA.value(), bytesB.value()));
         }
         return kExitOk;
     }
     if (!quiet) {
-        io.out << "--- " << fileA << "\n+++ " << fileB << '\n';
+        io.say("--- " + shownName(fileA));
+        io.say("+++ " + shownName(fileB));
         if (levelMaxDiffers) {
-            io.out << "LevelMax: " << a.value().levelMax << " -> " << b.value().levelMax << '\n';
+            io.say("LevelMax: " + std::to_string(a.value().levelMax) + " -> " +
+                   std::to_string(b.value().levelMax));
         }
         for (const LevelChange& change : changes) {
-            io.out << describeChange(change) << '\n';
+            io.say(describeChange(change));
         }
     }
     return kExitFailed;

@@ -36,9 +36,10 @@ public:
     Report(const CommandLine& line, const Io& io);
 
     // A file edited (or not, when it already held the bytes): `text` is the
-    // line without "FILE: " in front.
+    // line without "FILE: " in front, any name in it made by shownName.
     void edited(const EditOutcome& outcome, const std::string& text);
-    // A file that failed: the error's message names it; nothing was written.
+    // A file that failed: the error's message names it (see shownMessage);
+    // nothing was written.
     void failed(const std::string& file, const Error& error,
                 const std::optional<expdat::LoadedTable>& before = std::nullopt);
 
