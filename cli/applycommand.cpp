@@ -109,7 +109,7 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
     }
     const LevelEdit& target = *declared.target;
     if (target.level >= levelMax) {
-        return Error(declared.file + ": --index-target names level " +
+        return Error(shownName(declared.file) + ": --index-target names level " +
                      std::to_string(target.level) + ", but LevelMax is " +
                      std::to_string(levelMax) +
                      " and the final level carries no experience. Nothing was written.");
@@ -141,7 +141,7 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
         session.multiplierText = std::to_string(index);
         return applied;
     }
-    return Error(declared.file + ": " + level + " shows " +
+    return Error(shownName(declared.file) + ": " + level + " shows " +
                  formatNumber(now.value(), kDecimalSeparator) + "; --index-target expects " +
                  target.experienceText + " once " + applied + " is applied, but " + applied +
                  " gives " + formatNumber(divided.value(), kDecimalSeparator) +
@@ -180,8 +180,8 @@ int runApply(const CommandLine& line, const Io& io) {
             return report.finish();
         }
         before = adopted.value().before;
-        notLoaded =
-            adopted.value().whyNotLoaded ? adopted.value().whyNotLoaded->message : std::string();
+        notLoaded = adopted.value().whyNotLoaded ? shownMessage(*adopted.value().whyNotLoaded)
+                                                 : std::string();
         // The table as a load of the imported file gives it, reserve records
         // filled, so that --levelmax adds levels as after an import.
         const auto bytes = session.saveBytes();
@@ -192,7 +192,7 @@ int runApply(const CommandLine& line, const Io& io) {
             return report.finish();
         }
         session.setTable(reloaded.value());
-        steps.push_back("levels from " + inputName(*declared.csv));
+        steps.push_back("levels from " + shownName(inputName(*declared.csv)));
     } else {
         if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
             report.failed(file, loaded.error());

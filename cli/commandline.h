@@ -61,7 +61,10 @@ struct CommandLine {
 };
 
 // Where a sub-command reads and writes, and its name for the messages.
-// Messages show bytes that are not UTF-8 (of a file name) as \xHH.
+// Every line goes out through shownText: bytes that are not UTF-8 and
+// control characters show as \xHH, on standard output as on standard
+// error, so that no text can pass for a line of its own. Names are put into
+// the lines as shownName shows them.
 struct Io {
     std::string_view command;
     std::string_view usage;
@@ -70,19 +73,23 @@ struct Io {
     std::istream& in; // what "-" reads
 
     int usageError(const std::string& message) const {
-        err << kProgram << ' ' << command << ": " << utf8Shown(message) << '\n'
+        err << kProgram << ' ' << command << ": " << shownText(message) << '\n'
             << "Usage: " << kProgram << ' ' << usage << '\n'
             << "Try \"" << kProgram << ' ' << command << " --help\".\n";
         return kExitUsage;
     }
     // One failure, naming the file and the reason; the command may go on.
     void report(const std::string& message) const {
-        err << kProgram << ' ' << command << ": " << utf8Shown(message) << '\n';
+        err << kProgram << ' ' << command << ": " << shownText(message) << '\n';
     }
+    void report(const Error& error) const { report(shownMessage(error)); }
     int fail(const std::string& message) const {
         report(message);
         return kExitFailed;
     }
+    int fail(const Error& error) const { return fail(shownMessage(error)); }
+    // One line of a result on standard output.
+    void say(const std::string& line) const { out << shownText(line) << '\n'; }
 };
 
 using Runner = int (*)(const CommandLine&, const Io&);

@@ -2,6 +2,7 @@
 
 #include "chartlegend.h"
 #include "expdatfile.h"
+#include "utf8text.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -343,11 +344,18 @@ void drawCurve(QPainter& painter, const QSize& size, const Curve& curve) {
     }
 }
 
-Result<void> writeCurve(const Curve& curve, const QSize& size, const std::string& path) {
+Result<void> writeCurve(const Curve& given, const QSize& size, const std::string& path) {
+    // No control character reaches the picture (XML forbids most of them in
+    // an SVG): the title and the labels as the terminal shows them.
+    Curve curve = given;
+    curve.title = shownText(curve.title);
+    for (Series& series : curve.series) {
+        series.label = shownText(series.label);
+    }
     const QString target = qt(path);
     const bool svg = target.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
     if (!svg && !target.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
-        return Error{"cannot write " + path + ": the name must end in .png or .svg"};
+        return Error{"cannot write " + shownName(path) + ": the name must end in .png or .svg"};
     }
 
     QByteArray encoded;
@@ -371,7 +379,7 @@ Result<void> writeCurve(const Curve& curve, const QSize& size, const std::string
             drawCurve(painter, size, curve);
         }
         if (!image.save(&file, "PNG")) {
-            return Error{"cannot write " + path + ": the PNG could not be encoded"};
+            return Error{"cannot write " + shownName(path) + ": the PNG could not be encoded"};
         }
     }
     return expdat::writeFileAtomically(path, encoded);

@@ -72,6 +72,8 @@ void drawCurve(QPainter& painter, const QSize& size, const Curve& curve);
 
 // Renders to a PNG or SVG file, chosen by the path's ending (.png, .svg),
 // written through a temporary file that replaces `path` only when complete.
+// The title and labels are drawn as shownText shows them: no control
+// character reaches the picture.
 Result<void> writeCurve(const Curve& curve, const QSize& size, const std::string& path);
 
 } // namespace lxe::cli

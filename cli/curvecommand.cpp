@@ -145,7 +145,7 @@ int runCurve(const CommandLine& line, const Io& io) {
     if (!shaped) {
         Error error = shaped.error();
         error.file = file;
-        error.message = file + ": " + error.message + ". Nothing was written.";
+        error.message = shownName(file) + ": " + error.message + ". Nothing was written.";
         report.failed(file, error, before);
         return report.finish();
     }

@@ -7,10 +7,59 @@
 #include "levelrows.h"
 #include "messagetext.h"
 #include "report.h"
+#include "utf8text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace lxe::cli {
+
+namespace {
+
+// Whether two paths of one file reach it through the same folder entry (a
+// link to it, a linked folder, ".."), not through two names of a hard link.
+bool sameEntry(const std::string& a, const std::string& b) {
+    const auto resolvedA = files::resolvedPath(a);
+    const auto resolvedB = files::resolvedPath(b);
+    if (!resolvedA || !resolvedB) {
+        return false;
+    }
+    // A path's folder and its last name.
+    const auto split = [](const std::string& path) {
+        const auto slash = path.rfind('/');
+        return slash == std::string::npos
+                   ? std::pair(std::string("."), path)
+                   : std::pair(slash == 0 ? std::string("/") : path.substr(0, slash),
+                               path.substr(slash + 1));
+    };
+    const auto [folderA, nameA] = split(resolvedA.value());
+    const auto [folderB, nameB] = split(resolvedB.value());
+    return nameA == nameB && sameFile(folderA, folderB);
+}
+
+// What scale says of `file`, a second name of the file it met as `first`:
+// through the same entry the file is scaled once; a hard link is split by
+// the save of the first name, and the second keeps the old table.
+std::string twiceNamed(const std::string& file, const std::string& first, bool firstWritten,
+                       bool dryRun) {
+    const std::string shown = shownName(file);
+    if (sameEntry(file, first)) {
+        return shown + ": the same file as " + shownName(first) +
+               (firstWritten ? ", already scaled" : "") + "; skipped";
+    }
+    const std::string link = shown + ": a hard link to the same file as " + shownName(first);
+    if (!firstWritten) {
+        return link + ", which was not written; skipped, left as it is";
+    }
+    if (dryRun) {
+        return link + "; the save of " + shownName(first) + " would split the two names, and " +
+               shown + " would keep the old table: skipped, not scaled";
+    }
+    return link + "; the save of " + shownName(first) + " split the two names, and " + shown +
+           " keeps the old table: skipped, not scaled (scale it on its own to divide it too)";
+}
+
+} // namespace
 
 int runScale(const CommandLine& line, const Io& io) {
     const auto indexText = line.value("--index");
@@ -33,15 +82,17 @@ int runScale(const CommandLine& line, const Io& io) {
         const auto identity = files::identityOf(file);
         identities.push_back(identity ? std::optional(identity.value()) : std::nullopt);
     }
+    // What became of each file: written (or in a dry run, would be).
+    std::vector<bool> written(line.operands.size(), false);
     for (std::size_t i = 0; i < line.operands.size(); ++i) {
         const std::string& file = line.operands[i];
         const auto begin = identities.begin();
         const auto here = begin + static_cast<std::ptrdiff_t>(i);
         if (const auto earlier = std::find(begin, here, identities[i]);
             identities[i] && earlier != here) {
-            io.report(file + ": the same file as " +
-                      line.operands[static_cast<std::size_t>(earlier - begin)] +
-                      ", already scaled; skipped");
+            const auto first = static_cast<std::size_t>(earlier - begin);
+            io.report(
+                twiceNamed(file, line.operands[first], written[first], line.has("--dry-run")));
             continue;
         }
         editor::EditSession session(kDecimalSeparator);
@@ -56,6 +107,7 @@ int runScale(const CommandLine& line, const Io& io) {
             report.failed(file, saved.error(), before);
             continue;
         }
+        written[i] = saved.value().changed;
         report.edited(saved.value(), "index " + std::to_string(*index) + ": " +
                                          changeSummary(before, saved.value().after) +
                                          outcomeNote(saved.value()));
@@ -88,8 +140,8 @@ int runSet(const CommandLine& line, const Io& io) {
     for (const LevelEdit& edit : edits) {
         highest = std::max(highest, edit.level);
     }
-    const std::string raise = "with \"" + std::string(kProgram) + " levelmax " + file + " " +
-                              std::to_string(highest + 1) + "\"";
+    const std::string raise = "with \"" + std::string(kProgram) + " levelmax " + shownName(file) +
+                              " " + std::to_string(highest + 1) + "\"";
     if (auto stored = storeLevels(session, file, edits, before.levelMax, raise); !stored) {
         report.failed(file, stored.error(), before);
         return report.finish();
@@ -161,7 +213,7 @@ int runImport(const CommandLine& line, const Io& io) {
         return report.finish();
     }
     const std::string what = "imported " + std::to_string(imported.value().levelMax) +
-                             " levels from " + inputName(*source) + ", ";
+                             " levels from " + shownName(inputName(*source)) + ", ";
     if (before) {
         report.edited(saved.value(), what + changeSummary(*before, saved.value().after) +
                                          outcomeNote(saved.value()));

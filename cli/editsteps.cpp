@@ -5,6 +5,7 @@
 #include "leveltable.h"
 #include "messagetext.h"
 #include "numbertext.h"
+#include "utf8text.h"
 
 #include <array>
 #include <cstdio>
@@ -67,7 +68,7 @@ Result<expdat::LoadedTable> readLevelCsv(const std::string& source, const Comman
     if (!parsed) {
         Error error = parsed.error();
         error.file = inputName(source);
-        error.message = error.file + ", " + error.message + ". Nothing was written.";
+        error.message = shownName(error.file) + ", " + error.message + ". Nothing was written.";
         return error;
     }
     return parsed;
@@ -129,7 +130,7 @@ Result<void> storeLevels(editor::EditSession& session, const std::string& file,
     for (const LevelEdit& edit : edits) {
         if (edit.level >= levelMax) {
             return Error(
-                file + ": level " + std::to_string(edit.level) +
+                shownName(file) + ": level " + std::to_string(edit.level) +
                 (edit.level == levelMax ? " is the final level" : " lies above the final level") +
                 " (LevelMax " + std::to_string(levelMax) +
                 "), which carries no experience in the file; raise LevelMax first " + raise +
@@ -139,7 +140,7 @@ Result<void> storeLevels(editor::EditSession& session, const std::string& file,
         session.experienceText = edit.experienceText;
         if (const auto stored = session.store(edit.level - 1); !stored) {
             Error error = stored.error();
-            error.message = file + ": " + error.message + " Nothing was written.";
+            error.message = shownName(file) + ": " + error.message + " Nothing was written.";
             return error;
         }
     }
@@ -182,20 +183,38 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
     return outcome;
 }
 
-TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
-                           const CommandLine& line) {
+namespace {
+
+// Under the folder's lock, `adopt` puts the new table into the session over
+// FILE; then the save.
+template <typename Adopt>
+TableReplaced replaceWith(const std::string& file, const CommandLine& line, Adopt adopt) {
     editor::EditSession session(kDecimalSeparator);
     if (auto locked = session.lock(file, line.lockWait); !locked) {
         return {std::nullopt, {}, locked.error()};
     }
-    auto adopted = session.adopt(file, table);
+    auto adopted = adopt(session);
     if (!adopted) {
         return {std::nullopt, {}, adopted.error()};
     }
     auto& [before, whyNotLoaded] = adopted.value();
     auto saved = saveEdit(session, file, before, line);
-    return {std::move(before), whyNotLoaded ? whyNotLoaded->message : std::string(),
+    return {std::move(before), whyNotLoaded ? shownMessage(*whyNotLoaded) : std::string(),
             std::move(saved)};
+}
+
+} // namespace
+
+TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
+                           const CommandLine& line) {
+    return replaceWith(file, line,
+                       [&](editor::EditSession& session) { return session.adopt(file, table); });
+}
+
+TableReplaced replaceBytes(const std::string& file, const expdat::Bytes& bytes,
+                           const CommandLine& line) {
+    return replaceWith(
+        file, line, [&](editor::EditSession& session) { return session.adoptBytes(file, bytes); });
 }
 
 } // namespace lxe::cli

@@ -43,7 +43,8 @@ Result<LevelEdit> parseLevelEdit(const std::string& operand);
 
 // Stores each edit as Enter in the window's edit box does. A level at or above
 // `levelMax`, the final level, is refused with a message that ends in `raise`
-// (how to raise LevelMax) and "Nothing was written.".
+// (how to raise LevelMax, any name in it shown by shownName) and "Nothing
+// was written.".
 Result<void> storeLevels(editor::EditSession& session, const std::string& file,
                          const std::vector<LevelEdit>& edits, int levelMax,
                          const std::string& raise);
@@ -58,7 +59,7 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
 // (none when it did not load), and the save's outcome or its error.
 struct TableReplaced {
     std::optional<expdat::LoadedTable> before;
-    std::string whyNotLoaded; // when there is no table before: why the file did not load
+    std::string whyNotLoaded; // when there is no table before: why the file did not load, shown
     Result<EditOutcome> saved;
 };
 
@@ -66,6 +67,10 @@ struct TableReplaced {
 // table it holds now for the report, then the save. A file that no longer
 // loads may be replaced.
 TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
+                           const CommandLine& line);
+// The same with whole file bytes that load (a kept version): FILE receives
+// them exactly as they are, not as Save would encode their table.
+TableReplaced replaceBytes(const std::string& file, const expdat::Bytes& bytes,
                            const CommandLine& line);
 
 } // namespace lxe::cli

@@ -168,9 +168,12 @@ LevelMax - 1 or a value that does not fit is refused with exit status 1.
          R"(Writes the levels of FILE as CSV ("," between fields, "." as the decimal
 separator): the header line level,LevelCode,experience, then one line per
 level from 1 to LevelMax with its experience as the window shows it; the
-final level's experience reads "final". OUT.csv is replaced only once it is
-completely written, and never over FILE itself; "-" writes to standard
-output.
+final level's experience reads "final". OUT.csv is written through a
+temporary file renamed over it once complete, so a failed export leaves it
+as it was; "-" writes to standard output. An OUT.csv that loads as an
+Exp.dat (FILE itself, another server's table, a .sav or a kept version,
+also through a link) is never replaced: that is a usage error (exit
+status 2); one that cannot be read to tell is refused with exit status 1.
 
 Options:
   --csv OUT.csv   the file to write
@@ -186,8 +189,11 @@ writes it, then saves as the window's Save does with multiplying index 1
 written, and the first bad row is named by its line: levels run 1, 2, 3 ...
 N (N from 1 to 250) without gaps, LevelCode is a whole number from -32768 to
 32767, experience is a number ("." as the decimal separator). The last row
-is the final level: its experience may read "final", be empty or be a
-number, and the file holds 0 for it as always. A header line, blank lines,
+is the final level and must say so: its experience reads "final" (as
+export writes it), is empty or is 0, and the file holds 0 for it as always.
+A last row that gives an experience, or lacks a field, is refused as a file
+that may be cut short (a copy or a transfer that lost its end would
+otherwise lower LevelMax or drop a level's experience). A header line, blank lines,
 a UTF-8 byte order mark, LF, CR LF or CR line ends and quoted fields are
 accepted. The file must be UTF-8 text (UTF-16 and other encodings are
 refused, naming the line). Exporting and importing again gives the bytes
@@ -210,8 +216,9 @@ Options:
          "[--index-target LEVEL=XP]]",
          "bring a file to a declared table in one save",
          R"(Brings FILE to a declared table with one save, as the window would: the
-levels of a CSV file (--csv, read as "import" reads it; FILE need not load
-then), then LevelMax (--levelmax N), then single levels (LEVEL=XP, as
+levels of a CSV file (--csv, read and checked as "import" reads it, so a
+CSV whose last row does not mark the final level is refused as cut short;
+FILE need not load then), then LevelMax (--levelmax N), then single levels (LEVEL=XP, as
 "set"), then the multiplying index (--index N, as "scale"), which divides
 all of it, the levels just set included. What it would write is compared
 with FILE first: when FILE already holds it, nothing is written and the
@@ -252,13 +259,15 @@ beyond a file's LevelMax. Only what the window shows is compared: not the
 header's other fields, record 0, the fourth text column or the padding.
 Either side may be a kept version: FILE@N for version N of FILE's history,
 FILE@-K for its K-th newest ("expdat diff FILE@-3 FILE": what the last
-three saves changed).
+three saves changed). Files that hold the same levels in different bytes
+(a "38010,5" where a save writes "38010", other padding) are equal; the
+line that says so adds "in different bytes" and where they first differ.
 
 Options:
   -q, --quiet   print nothing; only the exit status tells
 
-Exit status: 0 when equal, 1 when different, 2 when a file cannot be loaded
-or on a usage error.
+Exit status: 0 when equal (the levels, whatever the bytes), 1 when different,
+2 when a file cannot be loaded or on a usage error.
 )",
          {{"--quiet", "-q", false}},
          runDiff},
@@ -286,8 +295,11 @@ Options:
          "put version N of the history back",
          R"(Puts version N of FILE's history back through the normal save: FILE.sav
 first, and FILE as it is now becomes a version itself, so a restore can be
-undone by another. A version that does not load is refused, naming why.
---dry-run (-n) says what would change and writes nothing.
+undone by another. FILE receives the version's bytes exactly as they are
+kept (its numbers, padding and columns the load does not read included),
+not the table as a save would write it anew. A version that does not load
+is refused, naming why. --dry-run (-n) says what would change and writes
+nothing.
 )",
          {},
          runRestore,
@@ -339,6 +351,11 @@ beside it, then replaces FILE atomically with exactly the bytes the
 window's Save writes: FILE is never left missing, empty or half-written.
 A save holds a lock on FILE's folder from loading FILE to replacing it and
 refuses FILE if another program changed it meanwhile.
+
+A save that finds FILE's levels already as asked but its bytes in another
+form than a save writes (a "38010,5", other padding) still rewrites FILE:
+the report says "no level changed; only the bytes' form changed", and
+--exit-code exits 3, as for any file written. The next run writes nothing.
 
 Every save that changes FILE also keeps the bytes it replaces as a numbered
 version in FILE.history/ beside it ("expdat history FILE" lists them,

@@ -95,7 +95,7 @@ int runHistory(const CommandLine& line, const Io& io) {
     const std::string& file = line.operands.front();
     const auto versions = historyOf(file);
     if (!versions) {
-        return io.fail(versions.error().message);
+        return io.fail(versions.error());
     }
     const auto& list = versions.value();
     std::vector<Result<expdat::LoadedTable>> tables;
@@ -105,9 +105,9 @@ int runHistory(const CommandLine& line, const Io& io) {
     tables.push_back(expdat::loadFile(file, kDecimalSeparator));
     const bool json = line.has("--json");
     if (json) {
-        io.out << "{\"file\":" << jsonString(file) << ",\"versions\":[";
+        io.out << "{\"file\":" << jsonName(file) << ",\"versions\":[";
     } else if (list.empty()) {
-        io.out << file << ": no earlier versions kept\n";
+        io.say(shownName(file) + ": no earlier versions kept");
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         const expdat::Version& version = list[i];
@@ -116,29 +116,29 @@ int runHistory(const CommandLine& line, const Io& io) {
         if (json) {
             io.out << (i > 0 ? "," : "") << "{\"version\":" << version.serial
                    << ",\"kept\":" << jsonString(utcTime(version.kept))
-                   << ",\"size\":" << version.size << ",\"path\":" << jsonString(version.path);
+                   << ",\"size\":" << version.size << ",\"path\":" << jsonName(version.path);
             if (table) {
                 io.out << ",\"levelMax\":" << table.value().levelMax
                        << ",\"level1\":" << jsonString(experienceOf(table.value(), 1))
                        << ",\"belowFinal\":"
                        << jsonString(experienceOf(table.value(), table.value().levelMax - 1));
             } else {
-                io.out << ",\"error\":" << jsonString(table.error().message);
+                io.out << ",\"error\":" << jsonString(shownMessage(table.error()));
             }
             io.out << ",\"nextChange\":" << jsonString(change) << "}";
             continue;
         }
-        io.out << version.serial << "  " << utcTime(version.kept) << "  " << version.size
-               << " bytes  ";
+        std::string text = std::to_string(version.serial) + "  " + utcTime(version.kept) + "  " +
+                           std::to_string(version.size) + " bytes  ";
         if (table) {
             const int levelMax = table.value().levelMax;
-            io.out << "LevelMax " << levelMax << "  level 1: " << experienceOf(table.value(), 1)
-                   << "  level " << levelMax - 1 << ": "
-                   << experienceOf(table.value(), levelMax - 1);
+            text += "LevelMax " + std::to_string(levelMax) +
+                    "  level 1: " + experienceOf(table.value(), 1) + "  level " +
+                    std::to_string(levelMax - 1) + ": " + experienceOf(table.value(), levelMax - 1);
         } else {
-            io.out << "does not load: " << reasonOf(table.error());
+            text += "does not load: " + reasonOf(table.error());
         }
-        io.out << "  then: " << change << '\n';
+        io.say(text + "  then: " + change);
     }
     if (json) {
         io.out << "]}\n";
@@ -155,19 +155,24 @@ int runRestore(const CommandLine& line, const Io& io) {
     Report report(line, io);
     const auto path = versionPathOf(file + "@" + number);
     if (!path) {
-        report.failed(file, Error(file + ": no version " + number + " in its history (\"" +
-                                  std::string(kProgram) + " history " + file + "\" lists them)"));
+        report.failed(file, Error(shownName(file) + ": no version " + number +
+                                  " in its history (\"" + std::string(kProgram) + " history " +
+                                  shownName(file) + "\" lists them)"));
         return report.finish();
     }
-    const auto version = expdat::loadFile(*path, kDecimalSeparator);
+    // The version's bytes go back as they are, whatever form its numbers
+    // and padding take; only a version that loads is put back.
+    const auto bytes = expdat::readFile(*path);
+    const auto version = bytes ? expdat::decodeFile(bytes.value(), kDecimalSeparator)
+                               : Result<expdat::LoadedTable>(bytes.error());
     if (!version) {
-        Error error = version.error();
-        error.message = "version " + number + " of " + file + " does not load: " + error.message +
-                        ". Nothing was written.";
+        Error error = bytes ? atStage(version.error(), ErrorStage::Load, *path) : version.error();
+        error.message = "version " + number + " of " + shownName(file) +
+                        " does not load: " + shownMessage(error) + ". Nothing was written.";
         report.failed(file, error);
         return report.finish();
     }
-    const auto [before, whyNotLoaded, saved] = replaceTable(file, version.value(), line);
+    const auto [before, whyNotLoaded, saved] = replaceBytes(file, bytes.value(), line);
     if (!saved) {
         report.failed(file, saved.error(), before);
         return report.finish();

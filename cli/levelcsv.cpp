@@ -168,6 +168,10 @@ std::string delimiterHint(std::string_view line, char delimiter) {
     return {};
 }
 
+// Said of a last row that does not end a table.
+constexpr std::string_view kMayBeCutShort =
+    "; the file may be cut short (its last lines missing), so nothing of it is used";
+
 Error rowError(const CsvRow& row, const std::string& what) {
     Error error("line " + std::to_string(row.line) + ": " + what);
     error.line = row.line;
@@ -250,14 +254,14 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
         while (fields.size() > 3 && trimmed(fields.back()).empty()) {
             fields.pop_back();
         }
-        if (fields.size() == 2 && isFinal) {
-            fields.emplace_back();
-        }
         if (fields.size() != 3) {
+            const std::string hint =
+                delimiterHint(lines[static_cast<std::size_t>(row.line - 1)], layout.delimiter);
             return rowError(row, "expected 3 fields (level,LevelCode,experience), found " +
-                                     std::to_string(fields.size()) +
-                                     delimiterHint(lines[static_cast<std::size_t>(row.line - 1)],
-                                                   layout.delimiter));
+                                     std::to_string(fields.size()) + hint +
+                                     (isFinal && fields.size() < 3 && hint.empty()
+                                          ? std::string(kMayBeCutShort)
+                                          : std::string()));
         }
 
         const auto level = number(fields[0]);
@@ -283,6 +287,19 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
         std::optional<double> experience;
         const std::string_view experienceField = trimmed(fields[2]);
         if (isFinal && (experienceField.empty() || sameIgnoringCase(experienceField, "final"))) {
+            experience = 0.0;
+        } else if (isFinal) {
+            // A complete table marks its final level; a number there is most
+            // likely a row of a longer table whose end was lost.
+            const auto given = number(experienceField);
+            if (!given || *given != 0.0) {
+                return rowError(row, "the last row, level " + std::to_string(i) +
+                                         ", gives the experience " + quoted(fields[2]) +
+                                         ", but the final level carries none: a table ends with "
+                                         "a row whose experience reads \"final\" (as export "
+                                         "writes it), is empty or is 0" +
+                                         std::string(kMayBeCutShort));
+            }
             experience = 0.0;
         } else if (sameIgnoringCase(experienceField, "final")) {
             return rowError(row, "level " + std::to_string(i) + " is marked final, but only the " +

@@ -78,7 +78,7 @@ std::string exportCsv(const expdat::LoadedTable& loaded) {
 }
 
 std::string showJson(const expdat::LoadedTable& loaded, std::string_view file) {
-    std::string text = "{\n  \"file\": " + jsonString(file) + ",\n";
+    std::string text = "{\n  \"file\": " + jsonName(file) + ",\n";
     text += "  \"levelMax\": " + std::to_string(loaded.levelMax) + ",\n";
     text += "  \"levels\": [\n";
     const auto levels = shownLevels(loaded);
@@ -146,9 +146,13 @@ std::string describeChange(const LevelChange& change) {
     return text + summary(change.before) + " -> " + summary(change.after);
 }
 
+std::string jsonName(std::string_view name) {
+    return jsonString(shownName(name));
+}
+
 std::string jsonString(std::string_view raw) {
-    // JSON is UTF-8: other bytes (of a file name) are shown as \xHH.
-    const std::string text = utf8Shown(raw);
+    // JSON is UTF-8: other bytes, and control characters, are shown as \xHH.
+    const std::string text = shownText(raw);
     std::string quoted = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);

@@ -57,9 +57,11 @@ std::vector<LevelChange> changedLevels(const expdat::LoadedTable& before,
 // "level 3: experience 1500 -> 750", "level 51: absent -> LevelCode 51, experience final".
 std::string describeChange(const LevelChange& change);
 
-// A JSON string literal: quotes, backslashes and control characters escaped,
-// and every byte that is not part of a UTF-8 character shown as \xHH (so the
-// literal holds "\\xHH"), as utf8Shown does.
+// A JSON string literal of the text as shownText shows it (bytes that are
+// not UTF-8 and control characters as \xHH, so the literal holds "\\xHH"),
+// quotes and backslashes escaped.
 std::string jsonString(std::string_view text);
+// The same for a name, as shownName shows it (a backslash as \x5C).
+std::string jsonName(std::string_view name);
 
 } // namespace lxe::cli

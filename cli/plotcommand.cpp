@@ -3,6 +3,7 @@
 #include "expdatfile.h"
 #include "levelrows.h"
 #include "messagetext.h"
+#include "utf8text.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -92,7 +93,8 @@ int drawPlot(const CommandLine& line, const Io& io) {
     const QString targetName = QString::fromStdString(*target);
     if (!targetName.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
         !targetName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        return io.usageError("the picture's name must end in .png or .svg, not " + quoted(*target));
+        return io.usageError("the picture's name must end in .png or .svg, not " +
+                             quoted(shownName(*target)));
     }
     QSize size = kDefaultPlotSize;
     if (const auto sizeText = line.value("--size")) {
@@ -111,7 +113,8 @@ int drawPlot(const CommandLine& line, const Io& io) {
     }
     for (const std::string& file : line.operands) {
         if (sameFile(file, *target)) {
-            return io.usageError("the picture " + quoted(*target) + " would replace " + file);
+            return io.usageError("the picture " + quoted(shownName(*target)) + " would replace " +
+                                 shownName(file));
         }
     }
 
@@ -124,11 +127,16 @@ int drawPlot(const CommandLine& line, const Io& io) {
         // FILE@N and FILE@-K name versions of FILE's history, as for diff.
         const auto loaded = expdat::loadFile(versionPathOf(file).value_or(file), kDecimalSeparator);
         if (!loaded) {
-            return io.fail(loaded.error().message);
+            return io.fail(loaded.error());
         }
-        curve.title += (i == 0 ? "" : i + 1 == line.operands.size() ? " and " : ", ") + file;
+        // The picture shows names as the terminal does: no control character
+        // reaches the SVG, and a name reads back to its bytes.
+        curve.title += (i == 0                          ? ""
+                        : i + 1 == line.operands.size() ? " and "
+                                                        : ", ") +
+                       shownName(file);
         Series& series = curve.series.emplace_back();
-        series.label = labels.empty() ? file : labels[i];
+        series.label = labels.empty() ? shownName(file) : shownText(labels[i]);
         series.levelMax = loaded.value().levelMax;
         for (const ShownLevel& level : shownLevels(loaded.value())) {
             if (level.experience) {
@@ -139,16 +147,18 @@ int drawPlot(const CommandLine& line, const Io& io) {
 
     const GuiSession gui;
     if (!gui.ready()) {
-        return io.fail("cannot draw " + *target + ": the painter needs a graphical application");
+        return io.fail("cannot draw " + shownName(*target) +
+                       ": the painter needs a graphical application");
     }
     if (auto written = writeCurve(curve, size, *target); !written) {
-        return io.fail(written.error().message);
+        return io.fail(written.error());
     }
     const std::string dimensions =
         " (" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ")";
     if (curve.series.size() == 1) {
-        io.out << line.operands.front() << ": curve of " << curve.series.front().points.size()
-               << " levels drawn to " << *target << dimensions << '\n';
+        io.say(shownName(line.operands.front()) + ": curve of " +
+               std::to_string(curve.series.front().points.size()) + " levels drawn to " +
+               shownName(*target) + dimensions);
         return kExitOk;
     }
     std::string counts;
@@ -158,8 +168,9 @@ int drawPlot(const CommandLine& line, const Io& io) {
                                                   : ", ") +
                   std::to_string(curve.series[i].points.size());
     }
-    io.out << curve.title.substr(curve.title.find(": ") + 2) << ": " << curve.series.size()
-           << " curves of " << counts << " levels drawn to " << *target << dimensions << '\n';
+    io.say(curve.title.substr(curve.title.find(": ") + 2) + ": " +
+           std::to_string(curve.series.size()) + " curves of " + counts + " levels drawn to " +
+           shownName(*target) + dimensions);
     return kExitOk;
 }
 

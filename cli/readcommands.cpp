@@ -8,6 +8,7 @@
 #include "tablewarnings.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace lxe::cli {
 
@@ -41,7 +42,7 @@ std::string checkEntryJson(const std::string& file, std::string_view status,
                            const Result<expdat::LoadedTable>& loaded, const Error* error,
                            const std::string& warnings = {}) {
     const bool ok = error == nullptr && (warnings.empty() || warnings == "[]");
-    return "{\"file\":" + jsonString(file) + ",\"ok\":" + (ok ? "true" : "false") +
+    return "{\"file\":" + jsonName(file) + ",\"ok\":" + (ok ? "true" : "false") +
            ",\"status\":" + jsonString(status) + ",\"levelMax\":" +
            (loaded ? std::to_string(loaded.value().levelMax) : std::string("null")) +
            ",\"error\":" + (error ? errorJson(*error) : std::string("null")) +
@@ -59,6 +60,49 @@ std::string warningsJson(const std::vector<TableWarning>& warnings) {
         text += "],\"message\":" + jsonString(warning.message) + "}";
     }
     return text + "]";
+}
+
+// Why `target` may not receive an export, and the exit status that says
+// so: a file that loads as an Exp.dat (another server's table, a .sav, a
+// kept version) is a wrong argument, never replaced by CSV text; a file that
+// cannot be read to tell is a failure. Nothing when it may be written.
+struct ExportRefusal {
+    int status = kExitFailed;
+    std::string message;
+};
+
+std::optional<ExportRefusal> exportRefusal(const std::string& target) {
+    const auto bytes = expdat::readFile(target);
+    if (!bytes) {
+        const Error& error = bytes.error();
+        const bool absent = error.code == ErrorCode::CannotRead && error.systemError == ENOENT;
+        // Larger than any Exp.dat: it holds no table.
+        if (absent || error.code == ErrorCode::TooLarge) {
+            return std::nullopt;
+        }
+        return ExportRefusal{
+            kExitFailed, "cannot tell whether " + shownName(target) +
+                             " holds an Exp.dat table, so it is not replaced: " + reasonOf(error)};
+    }
+    if (const auto table = expdat::decodeFile(bytes.value(), kDecimalSeparator)) {
+        return ExportRefusal{kExitUsage, shownName(target) + " holds an Exp.dat table (LevelMax " +
+                                             std::to_string(table.value().levelMax) +
+                                             "), which an export never replaces; name another "
+                                             "CSV file"};
+    }
+    return std::nullopt;
+}
+
+// For two files that hold the same levels: whether their bytes differ
+// too, and where first.
+std::string bytesNote(const expdat::Bytes& a, const expdat::Bytes& b) {
+    if (a == b) {
+        return {};
+    }
+    const auto first = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    const auto offset = static_cast<std::size_t>(first.first - a.begin());
+    return " in different bytes (the first difference at byte " + std::to_string(offset) + "; " +
+           std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes)";
 }
 
 } // namespace
@@ -79,7 +123,7 @@ int runShow(const CommandLine& line, const Io& io) {
     const std::string& file = line.operands.front();
     const auto loaded = loadInput(file, io);
     if (!loaded) {
-        return io.fail(loaded.error().message);
+        return io.fail(loaded.error());
     }
     if (line.has("--csv")) {
         io.out << showCsv(loaded.value());
@@ -109,7 +153,7 @@ int runCheck(const CommandLine& line, const Io& io) {
                 entries.push_back(
                     checkEntryJson(file, "unreadable", bytes.error(), &bytes.error()));
             } else {
-                io.out << file << ": unreadable: " << reasonOf(bytes.error()) << '\n';
+                io.say(shownName(file) + ": unreadable: " + reasonOf(bytes.error()));
             }
             allValid = false;
             continue;
@@ -120,7 +164,7 @@ int runCheck(const CommandLine& line, const Io& io) {
                 const Error error = atStage(loaded.error(), ErrorStage::Load, inputName(file));
                 entries.push_back(checkEntryJson(file, "invalid", loaded, &error));
             } else {
-                io.out << file << ": invalid: " << loaded.error().message << '\n';
+                io.say(shownName(file) + ": invalid: " + loaded.error().message);
             }
             allValid = false;
             continue;
@@ -133,9 +177,9 @@ int runCheck(const CommandLine& line, const Io& io) {
                                              strict ? warningsJson(warnings) : std::string()));
             continue;
         }
-        io.out << file << ": valid, LevelMax " << loaded.value().levelMax << '\n';
+        io.say(shownName(file) + ": valid, LevelMax " + std::to_string(loaded.value().levelMax));
         for (const TableWarning& warning : warnings) {
-            io.out << file << ": warning: " << warning.message << '\n';
+            io.say(shownName(file) + ": warning: " + warning.message);
         }
     }
     if (json) {
@@ -159,18 +203,26 @@ int runExport(const CommandLine& line, const Io& io) {
     }
     const std::string& file = line.operands.front();
     if (sameFile(file, *target)) {
-        return io.usageError("the CSV file " + quoted(*target) + " would replace " + file);
+        return io.usageError("the CSV file " + quoted(shownName(*target)) + " would replace " +
+                             shownName(file));
+    }
+    if (*target != "-") {
+        if (const auto refusal = exportRefusal(*target)) {
+            return refusal->status == kExitUsage ? io.usageError(refusal->message)
+                                                 : io.fail(refusal->message);
+        }
     }
     const auto loaded = expdat::loadFile(file, kDecimalSeparator);
     if (!loaded) {
-        return io.fail(loaded.error().message);
+        return io.fail(loaded.error());
     }
+    // Through a temporary file renamed over OUT: a failed export leaves OUT as it was.
     if (auto written = writeText(*target, exportCsv(loaded.value()), io.out); !written) {
-        return io.fail(written.error().message);
+        return io.fail(written.error());
     }
     if (*target != "-") {
-        io.out << file << ": " << loaded.value().levelMax << " levels written to " << *target
-               << '\n';
+        io.say(shownName(file) + ": " + std::to_string(loaded.value().levelMax) +
+               " levels written to " + shownName(*target));
     }
     return kExitOk;
 }
@@ -182,15 +234,30 @@ int runDiff(const CommandLine& line, const Io& io) {
     const std::string& fileA = line.operands[0];
     const std::string& fileB = line.operands[1];
     // Either side may be a version of a file's history: FILE@N or FILE@-K.
-    const auto a = expdat::loadFile(versionPathOf(fileA).value_or(fileA), kDecimalSeparator);
-    const auto b = expdat::loadFile(versionPathOf(fileB).value_or(fileB), kDecimalSeparator);
+    const std::string pathA = versionPathOf(fileA).value_or(fileA);
+    const std::string pathB = versionPathOf(fileB).value_or(fileB);
+    const auto bytesA = expdat::readFile(pathA);
+    const auto bytesB = expdat::readFile(pathB);
+    const auto load = [](const Result<expdat::Bytes>& bytes,
+                         const std::string& path) -> Result<expdat::LoadedTable> {
+        if (!bytes) {
+            return bytes.error();
+        }
+        auto loaded = expdat::decodeFile(bytes.value(), kDecimalSeparator);
+        if (!loaded) {
+            return atStage(loaded.error(), ErrorStage::Load, path);
+        }
+        return loaded;
+    };
+    const auto a = load(bytesA, pathA);
+    const auto b = load(bytesB, pathB);
     if (!a || !b) {
         // Like diff(1): trouble is 2, so that 1 always means "different".
         if (!a) {
-            io.report(a.error().message);
+            io.report(a.error());
         }
         if (!b) {
-            io.report(b.error().message);
+            io.report(b.error());
         }
         return kExitUsage;
     }
@@ -199,18 +266,21 @@ int runDiff(const CommandLine& line, const Io& io) {
     const bool levelMaxDiffers = a.value().levelMax != b.value().levelMax;
     if (changes.empty() && !levelMaxDiffers) {
         if (!quiet) {
-            io.out << fileA << " and " << fileB << " hold the same levels (LevelMax "
-                   << a.value().levelMax << ")\n";
+            io.say(shownName(fileA) + " and " + shownName(fileB) +
+                   " hold the same levels (LevelMax " + std::to_string(a.value().levelMax) + ")" +
+                   bytesNote(bytesA.value(), bytesB.value()));
         }
         return kExitOk;
     }
     if (!quiet) {
-        io.out << "--- " << fileA << "\n+++ " << fileB << '\n';
+        io.say("--- " + shownName(fileA));
+        io.say("+++ " + shownName(fileB));
         if (levelMaxDiffers) {
-            io.out << "LevelMax: " << a.value().levelMax << " -> " << b.value().levelMax << '\n';
+            io.say("LevelMax: " + std::to_string(a.value().levelMax) + " -> " +
+                   std::to_string(b.value().levelMax));
         }
         for (const LevelChange& change : changes) {
-            io.out << describeChange(change) << '\n';
+            io.say(describeChange(change));
         }
     }
     return kExitFailed;

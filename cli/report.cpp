@@ -2,6 +2,7 @@
 
 #include "levelrows.h"
 #include "numbertext.h"
+#include "utf8text.h"
 
 namespace lxe::cli {
 
@@ -102,6 +103,10 @@ std::string textOrNull(const std::string& text) {
     return text.empty() ? std::string("null") : jsonString(text);
 }
 
+std::string nameOrNull(const std::string& name) {
+    return name.empty() ? std::string("null") : jsonName(name);
+}
+
 std::string levelJson(const std::optional<ShownLevel>& level) {
     if (!level) {
         return "null";
@@ -128,34 +133,48 @@ std::string changesJson(const expdat::LoadedTable& before, const expdat::LoadedT
 std::string entryJson(const std::string& file, bool changed, const std::string& levelMaxBefore,
                       const std::string& levelMaxAfter, const std::string& changes,
                       const std::string& backup, const std::string& error) {
-    return "{\"file\":" + jsonString(file) + ",\"ok\":" + (error == "null" ? "true" : "false") +
+    return "{\"file\":" + jsonName(file) + ",\"ok\":" + (error == "null" ? "true" : "false") +
            ",\"changed\":" + (changed ? "true" : "false") +
            ",\"levelMax\":{\"before\":" + levelMaxBefore + ",\"after\":" + levelMaxAfter +
-           "},\"changes\":" + changes + ",\"backup\":" + textOrNull(backup) +
+           "},\"changes\":" + changes + ",\"backup\":" + nameOrNull(backup) +
            ",\"error\":" + error + "}";
 }
 
 } // namespace
 
 std::string errorJson(const Error& error) {
+    // The backup's path or the history folder, where the value is one.
+    const bool valueIsPath =
+        error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion;
     return "{\"code\":" + jsonString(codeName(error.code)) +
-           ",\"stage\":" + stageJson(error.stage) + ",\"file\":" + textOrNull(error.file) +
+           ",\"stage\":" + stageJson(error.stage) + ",\"file\":" + nameOrNull(error.file) +
            ",\"record\":" + numberOrNull(error.record, -1) +
            ",\"column\":" + numberOrNull(error.column, -1) +
            ",\"byteOffset\":" + numberOrNull(error.byteOffset, -1) +
            ",\"line\":" + numberOrNull(error.line, -1) +
            ",\"systemError\":" + numberOrNull(error.systemError, 0) +
-           ",\"value\":" + textOrNull(error.value) + ",\"message\":" + jsonString(error.message) +
-           "}";
+           ",\"value\":" + (valueIsPath ? nameOrNull(error.value) : textOrNull(error.value)) +
+           ",\"message\":" + jsonString(shownMessage(error)) + "}";
+}
+
+bool onlyFormChanged(const EditOutcome& outcome) {
+    return outcome.changed && outcome.before &&
+           outcome.before->levelMax == outcome.after.levelMax &&
+           changedLevels(*outcome.before, outcome.after).empty();
 }
 
 std::string outcomeNote(const EditOutcome& outcome) {
-    if (outcome.dryRun) {
-        return outcome.changed ? " (dry run; nothing was written)"
-                               : " (file unchanged; dry run, nothing was written)";
+    std::string form;
+    if (onlyFormChanged(outcome)) {
+        form = outcome.dryRun ? "; only the bytes' form would change"
+                              : "; only the bytes' form changed";
     }
-    return outcome.changed ? " (old file kept as " + outcome.backup + ")"
-                           : std::string(" (file unchanged; nothing was written)");
+    if (outcome.dryRun) {
+        return form + (outcome.changed ? " (dry run; nothing was written)"
+                                       : " (file unchanged; dry run, nothing was written)");
+    }
+    return form + (outcome.changed ? " (old file kept as " + shownName(outcome.backup) + ")"
+                                   : std::string(" (file unchanged; nothing was written)"));
 }
 
 Report::Report(const CommandLine& line, const Io& io)
@@ -166,7 +185,7 @@ Report::Report(const CommandLine& line, const Io& io)
 void Report::edited(const EditOutcome& outcome, const std::string& text) {
     changed_ = changed_ || outcome.changed;
     if (!json_) {
-        io_.out << outcome.file << ": " << text << '\n';
+        io_.say(shownName(outcome.file) + ": " + text);
         return;
     }
     const expdat::LoadedTable before = outcome.before.value_or(expdat::LoadedTable{});
@@ -180,7 +199,7 @@ void Report::edited(const EditOutcome& outcome, const std::string& text) {
 void Report::failed(const std::string& file, const Error& error,
                     const std::optional<expdat::LoadedTable>& before) {
     failed_ = true;
-    io_.report(error.message);
+    io_.report(error);
     if (json_) {
         entries_.push_back(
             entryJson(file, false, before ? std::to_string(before->levelMax) : std::string("null"),

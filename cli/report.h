@@ -36,9 +36,10 @@ public:
     Report(const CommandLine& line, const Io& io);
 
     // A file edited (or not, when it already held the bytes): `text` is the
-    // line without "FILE: " in front.
+    // line without "FILE: " in front, any name in it made by shownName.
     void edited(const EditOutcome& outcome, const std::string& text);
-    // A file that failed: the error's message names it; nothing was written.
+    // A file that failed: the error's message names it (see shownMessage);
+    // nothing was written.
     void failed(const std::string& file, const Error& error,
                 const std::optional<expdat::LoadedTable>& before = std::nullopt);
 
@@ -56,8 +57,14 @@ private:
     std::vector<std::string> entries_;
 };
 
+// Whether the file was (or would be) written though it holds the same
+// levels after as before: only the form of its bytes changed (numbers such
+// as "38010,5", other padding, columns the load does not read).
+bool onlyFormChanged(const EditOutcome& outcome);
+
 // "(old file kept as X)", "(file unchanged; nothing was written)" or, in a
-// dry run, what would happen.
+// dry run, what would happen; "; only the bytes' form changed" in front when
+// no level changed and the file was written all the same.
 std::string outcomeNote(const EditOutcome& outcome);
 
 } // namespace lxe::cli

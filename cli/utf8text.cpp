@@ -52,26 +52,66 @@ std::optional<std::size_t> firstNonUtf8(std::string_view text) {
     return std::nullopt;
 }
 
-std::string utf8Shown(std::string_view text) {
-    if (!firstNonUtf8(text)) {
-        return std::string(text);
+namespace {
+
+// Whether the UTF-8 character of `length` bytes at text[i] is a control
+// character: C0 (below U+0020), DEL (U+007F) or C1 (U+0080 to U+009F).
+bool isControl(std::string_view text, std::size_t i, std::size_t length) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (length == 1) {
+        return lead < 0x20 || lead == 0x7f;
     }
+    return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+std::string shown(std::string_view text, bool name) {
     constexpr std::string_view hex = "0123456789ABCDEF";
-    std::string shown;
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](unsigned char byte) {
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 0xf];
+    };
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = utf8Length(text, i);
         if (length == 0) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            shown += "\\x";
-            shown += hex[byte >> 4];
-            shown += hex[byte & 0xf];
+            escape(static_cast<unsigned char>(text[i]));
             ++i;
-        } else {
-            shown += text.substr(i, length);
-            i += length;
+            continue;
         }
+        if (isControl(text, i, length) || (name && text[i] == '\\')) {
+            for (std::size_t k = 0; k < length; ++k) {
+                escape(static_cast<unsigned char>(text[i + k]));
+            }
+        } else {
+            out += text.substr(i, length);
+        }
+        i += length;
     }
-    return shown;
+    return out;
+}
+
+} // namespace
+
+std::string shownText(std::string_view text) {
+    return shown(text, false);
+}
+
+std::string shownName(std::string_view name) {
+    return shown(name, true);
+}
+
+std::string shownMessage(const Error& error) {
+    if (error.message != describe(error)) {
+        return error.message;
+    }
+    Error shownParts = error;
+    shownParts.file = shownName(error.file);
+    if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion) {
+        shownParts.value = shownName(error.value);
+    }
+    return describe(shownParts);
 }
 
 } // namespace lxe::cli

@@ -1,20 +1,35 @@
 #pragma once
 
+#include "result.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
-// Text that must be UTF-8 (JSON, messages) made from bytes that need not be
-// (file names, file contents).
+// Text the command line shows (on a terminal, in JSON, in a picture) made
+// from bytes that need not be UTF-8 or printable: file names, file contents.
+// What it shows can never pass for a line of its own or move the cursor.
 namespace lxe::cli {
 
 // Where the first byte lies that is not part of a well-formed UTF-8
 // character; nullopt for text that is UTF-8 throughout.
 std::optional<std::size_t> firstNonUtf8(std::string_view text);
 
-// The text with every byte that is not part of a UTF-8 character written as
-// \xHH (a backslash, "x" and two hexadecimal digits); UTF-8 text as it is.
-// Messages and JSON show file names so.
-std::string utf8Shown(std::string_view text);
+// The text with every byte that is not part of a UTF-8 character, and each
+// byte of a control character (C0 such as a line end or ESC, DEL, and C1
+// such as U+009B), written as \xHH (a backslash, "x" and two upper-case
+// hexadecimal digits); other UTF-8 text as it is. Every line the command
+// line prints, on standard output and standard error, goes through it.
+std::string shownText(std::string_view text);
+
+// A name (of a file, of a curve) as shownText shows it, and a backslash
+// written \x5C too, so that the shown name reads back to its bytes: "\xFF"
+// typed in a name shows as \x5CxFF, the byte 0xFF as \xFF.
+std::string shownName(std::string_view name);
+
+// The error's message with the file it names (and a path it holds as its
+// value) shown by shownName. A message of the command line's own, already
+// made with shown names, is given as it stands.
+std::string shownMessage(const Error& error);
 
 } // namespace lxe::cli

@@ -138,7 +138,21 @@ Result<EditSession::Adopted> EditSession::adopt(const std::string& path,
     return adopted;
 }
 
+Result<EditSession::Adopted> EditSession::adoptBytes(const std::string& path,
+                                                     const expdat::Bytes& bytes) {
+    auto decoded = expdat::decodeFile(bytes, decimalSeparator_);
+    if (!decoded) {
+        return decoded.error();
+    }
+    auto adopted = adopt(path, decoded.value());
+    if (adopted) {
+        exact_ = ExactBytes{bytes, file(), *table_, levelMaxText};
+    }
+    return adopted;
+}
+
 void EditSession::setTable(const expdat::LoadedTable& table) {
+    exact_.reset();
     table_ = table.table;
     levelMaxText = std::to_string(table.levelMax);
     multiplierText = "1";
@@ -204,6 +218,10 @@ Result<ListLines> EditSession::store(int selectedItem) {
 Result<expdat::Bytes> EditSession::saveBytes() const {
     if (!table_) {
         return plainError(ErrorCode::NoTable);
+    }
+    if (exact_ && exact_->file == file() && exact_->table == *table_ &&
+        exact_->levelMaxText == levelMaxText && multiplierText == "1") {
+        return exact_->bytes;
     }
     return editor::saveBytes(*table_, levelMaxText, multiplierText, decimalSeparator_);
 }

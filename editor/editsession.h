@@ -86,6 +86,12 @@ public:
     // version), to be saved over `path`, whose current bytes are read once
     // and kept for the backup; the file need not load.
     Result<Adopted> adopt(const std::string& path, const expdat::LoadedTable& table);
+    // The same with the table that `bytes` hold (a kept version put back),
+    // to be saved as those very bytes rather than as Save would encode the
+    // table: saveBytes() gives them as long as the file, the table, LevelMax
+    // and the index stay as the bytes give them. Bytes that do not load are
+    // refused and change nothing.
+    Result<Adopted> adoptBytes(const std::string& path, const expdat::Bytes& bytes);
     // Replaces the table and its LevelMax, the index back to 1, keeping the
     // file and the bytes it was loaded from.
     void setTable(const expdat::LoadedTable& table);
@@ -104,7 +110,8 @@ public:
     // but only when the list can then be built.
     Result<ListLines> store(int selectedItem);
 
-    // What Save writes: the table with every experience divided by the index.
+    // What Save writes: the table with every experience divided by the index
+    // (or the bytes adoptBytes took, while they still are that table).
     Result<expdat::Bytes> saveBytes() const;
 
     // Save: under the folder's lock, checks the file still holds the bytes
@@ -135,6 +142,14 @@ private:
     std::optional<files::FolderLock> lock_;
     std::optional<files::FileInFolder> lockedFile_;
     std::string lockedPath_;
+    // Bytes adopted to be written as they are, with what they stand for.
+    struct ExactBytes {
+        expdat::Bytes bytes;
+        std::string file;
+        LevelTable table;
+        std::string levelMaxText;
+    };
+    std::optional<ExactBytes> exact_;
 };
 
 } // namespace lxe::editor

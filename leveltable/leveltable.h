@@ -13,6 +13,7 @@ struct LevelRecord {
     double Xp = 0.0;            // experience: what the list shows and Save writes
     double Xp2 = 0.0;           // third text column; never shown or written
     double Xp3 = 0.0;           // fourth column slot; a load leaves it 0
+    bool operator==(const LevelRecord&) const = default;
 };
 
 // Highest record index and highest LevelMax: records run from 0 to 250.

@@ -4,6 +4,7 @@
 #include "editsession.h"
 #include "expdatfile.h"
 #include "fileaccess.h"
+#include "leveleditor.h"
 #include "testbytes.h"
 #include "testfiles.h"
 
@@ -30,6 +31,8 @@ private slots:
     void unchangedSaveWritesNothing();
     void saveAsksWhetherToKeepWaiting_data();
     void saveAsksWhetherToKeepWaiting();
+    void adoptedBytesAreWrittenAsTheyAre_data();
+    void adoptedBytesAreWrittenAsTheyAre();
     void configurationFoundAndRead_data();
     void configurationFoundAndRead();
 
@@ -192,6 +195,56 @@ void TestEditSession::unchangedSaveWritesNothing() {
     QVERIFY(!again.value().changed);
     QCOMPARE(readAll(QString::fromStdString(file_)), saved);
     QCOMPARE(readAll(QString::fromStdString(file_ + ".sav")), original);
+}
+
+void TestEditSession::adoptedBytesAreWrittenAsTheyAre_data() {
+    QTest::addColumn<QString>("edit"); // what is done between adopting and saving
+    QTest::addColumn<bool>("exact");   // whether the adopted bytes are what is saved
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("an index stepped up and back") << "index 2 1" << true;
+    QTest::newRow("an index") << "index 2" << false;
+    QTest::newRow("a level stored") << "store 7" << false;
+    QTest::newRow("LevelMax") << "levelmax 4" << false;
+    QTest::newRow("another table set") << "table" << false;
+}
+
+// adoptBytes saves the bytes it took, not Save's encoding of their table,
+// until an edit makes them another table.
+void TestEditSession::adoptedBytesAreWrittenAsTheyAre() {
+    QFETCH(QString, edit);
+    QFETCH(bool, exact);
+    using testbytes::RawRecord;
+    const auto odd = testbytes::rawFile(
+        4, {RawRecord{0, "0", "0", "0"}, RawRecord{1, "1", "38010,5", "38010,5", "x"},
+            RawRecord{2, "2", "50000", "50000"}, RawRecord{3, "999", "0", "0"}});
+    editor::EditSession session('.');
+    QVERIFY(!session.adoptBytes(file_, testbytes::text("not a table")).ok());
+    QVERIFY(!session.hasTable());
+    const auto adopted = session.adoptBytes(file_, odd);
+    QVERIFY(adopted.ok());
+    QCOMPARE(adopted.value().before->levelMax, 5);
+    QCOMPARE(session.levelMaxText, std::string("3"));
+    const QStringList words = edit.split(' ');
+    if (words[0] == "index") {
+        for (const QString& index : words.mid(1)) {
+            session.multiplierText = index.toStdString();
+        }
+    } else if (words[0] == "store") {
+        session.experienceText = words[1].toStdString();
+        QVERIFY(session.store(1).ok());
+    } else if (words[0] == "levelmax") {
+        session.levelMaxText = words[1].toStdString();
+    } else if (words[0] == "table") {
+        session.setTable(expdat::decodeFile(testbytes::simpleFile(3), '.').value());
+    }
+    const auto expected =
+        editor::saveBytes(session.table(), session.levelMaxText, session.multiplierText, '.');
+    QVERIFY(expected.ok());
+    QVERIFY(expected.value() != odd);
+    const auto saved = session.save();
+    QVERIFY2(saved.ok(), saved.ok() ? "" : saved.error().message.c_str());
+    QCOMPARE(readAll(QString::fromStdString(file_)), toQt(exact ? odd : expected.value()));
+    QCOMPARE(readAll(QString::fromStdString(file_ + ".sav")), toQt(testbytes::simpleFile(5)));
 }
 
 void TestEditSession::configurationFoundAndRead_data() {

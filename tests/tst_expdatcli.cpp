@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace lxe;
 using clirun::CliRun;
@@ -76,6 +78,9 @@ private slots:
     void exportImportSameBytes();
     void exportToStandardOutput();
     void exportNeverReplacesItsSource();
+    void exportNeverReplacesATable_data();
+    void exportNeverReplacesATable();
+    void failedExportLeavesItsTarget();
     void importReplacesAnUnloadableFile();
     void importRefusesBadRows_data();
     void importRefusesBadRows();
@@ -605,6 +610,90 @@ void TestExpDatCli::exportNeverReplacesItsSource() {
     }
 }
 
+void TestExpDatCli::exportNeverReplacesATable_data() {
+    QTest::addColumn<QString>("target");  // under the fixture folder
+    QTest::addColumn<QByteArray>("held"); // what it holds before; empty: nothing there
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message"); // empty: the export replaces it
+
+    QTest::newRow("another server's Exp.dat")
+        << "eu2/Exp.dat" << workedExample("99") << cli::kExitUsage
+        << "{dir}/eu2/Exp.dat holds an Exp.dat table (LevelMax 2), which an export never "
+           "replaces; name another CSV file";
+    QTest::newRow("a backup") << "eu2/Exp.dat.sav" << workedExample("98") << cli::kExitUsage
+                              << "holds an Exp.dat table";
+    QTest::newRow("a kept version") << "eu2/Exp.dat.history/000001.dat" << workedExample("97")
+                                    << cli::kExitUsage << "holds an Exp.dat table";
+    QTest::newRow("an untidy table named .csv")
+        << "table.csv" << untidyFile() << cli::kExitUsage << "holds an Exp.dat table (LevelMax 6)";
+    QTest::newRow("a folder") << "folder.csv" << QByteArray("<folder>") << cli::kExitFailed
+                              << "cannot tell whether {dir}/folder.csv holds an Exp.dat table";
+    QTest::newRow("an earlier export")
+        << "levels.csv" << QByteArray("level,LevelCode\n1,1,5\n") << cli::kExitOk << "";
+    QTest::newRow("a file that holds no table")
+        << "notes.txt" << QByteArray("not a table") << cli::kExitOk << "";
+    QTest::newRow("nothing there yet") << "new.csv" << QByteArray() << cli::kExitOk << "";
+}
+
+// An export's CSV text never takes the place of a table: the table would
+// then exist nowhere.
+void TestExpDatCli::exportNeverReplacesATable() {
+    QFETCH(QString, target);
+    QFETCH(QByteArray, held);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    writeAll(path("Exp.dat"), workedExample("750"));
+    QVERIFY(QDir(dir_->path()).mkpath("eu2/Exp.dat.history"));
+    if (held == "<folder>") {
+        QVERIFY(QDir(dir_->path()).mkdir(target));
+    } else if (!held.isEmpty()) {
+        writeAll(path(target), held);
+    }
+    const CliRun result = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/" + target});
+    QCOMPARE(result.code, code);
+    if (message.isEmpty()) {
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+        QVERIFY(readAll(path(target)).startsWith("level,LevelCode,experience\n1,1,750\n"));
+        return;
+    }
+    QVERIFY2(result.err.contains(message.replace("{dir}", dir_->path())), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    if (held != "<folder>") {
+        QCOMPARE(readAll(path(target)), held);
+    }
+
+    // Nor through a symbolic link to it.
+    if (code == cli::kExitUsage) {
+        QVERIFY(QFile::link(path(target), path("link.csv")));
+        const CliRun linked = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/link.csv"});
+        QCOMPARE(linked.code, cli::kExitUsage);
+        QCOMPARE(readAll(path(target)), held);
+        QCOMPARE(QFileInfo(path("link.csv")).symLinkTarget(), path(target));
+    }
+}
+
+// An export that cannot be written whole (here: a file size limit) leaves
+// the CSV it would replace as it was.
+void TestExpDatCli::failedExportLeavesItsTarget() {
+    writeAll(path("Exp.dat"), toQt(testbytes::simpleFile(250)));
+    const QByteArray earlier("level,LevelCode,experience\n1,1,5\n2,2,final\n");
+    writeAll(path("levels.csv"), earlier);
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 1000; // the export of 250 levels is about 3 kB
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const CliRun result = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/levels.csv"});
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &saved) == 0);
+    std::signal(SIGXFSZ, previous);
+    QCOMPARE(result.code, cli::kExitFailed);
+    QVERIFY2(result.err.startsWith("expdat export: cannot write " + path("levels.csv") + ": "),
+             qPrintable(result.err));
+    QCOMPARE(readAll(path("levels.csv")), earlier);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), (QStringList{"Exp.dat", "levels.csv"}));
+}
+
 void TestExpDatCli::importReplacesAnUnloadableFile() {
     writeAll(path("Exp.dat"), "not an Exp.dat");
     writeAll(path("in.csv"), "\xEF\xBB\xBFLevel,Code,XP\r\n1,1,\"1500\"\r\n,,\r\n2,2,final,,\r\n");
@@ -637,6 +726,11 @@ void TestExpDatCli::importRefusesBadRows_data() {
                                  << "in.csv, line 1: expected 3 fields";
     QTest::newRow("first bad row wins")
         << QByteArray("1,1,x\n2,2,y\n3,3,final\n") << "in.csv, line 1: experience \"x\"";
+    QTest::newRow("the last row not final: cut short")
+        << QByteArray("level,LevelCode,experience\n1,1,10\n2,2,20\n")
+        << "in.csv, line 3: the last row, level 2, gives the experience \"20\"";
+    QTest::newRow("the last row cut mid-line")
+        << QByteArray("1,1,10\n2,2,20\n3,3") << "in.csv, line 3: expected 3 fields";
     QTest::newRow("no rows") << QByteArray("level,LevelCode,experience\n\n")
                              << "in.csv, no level rows";
     QByteArray tooMany;
@@ -669,13 +763,20 @@ void TestExpDatCli::diff_data() {
     using testbytes::RawRecord;
     QTest::newRow("same file") << workedExample("750") << workedExample("750") << cli::kExitOk
                                << QStringList{"{a} and {b} hold the same levels (LevelMax 2)"};
-    // The load reads neither the fourth column nor the padding, and shows 750.2 as 750.
+    // The load reads neither the fourth column nor the padding, and shows
+    // 750.2 as 750: the levels are equal, and the line says the bytes are not.
     QTest::newRow("different bytes, same levels")
         << workedExample("750")
         << toQt(testbytes::rawFile(3, {RawRecord{0, "0", "0", "0"},
                                        RawRecord{1, "1", "750.2", "9", "x"},
                                        RawRecord{2, "2", "0", "0"}}))
-        << cli::kExitOk << QStringList{"{a} and {b} hold the same levels (LevelMax 2)"};
+        << cli::kExitOk
+        << QStringList{"{a} and {b} hold the same levels (LevelMax 2) in different bytes (the "
+                       "first difference at byte 339; 792 and 792 bytes)"};
+    QTest::newRow("same levels, one file longer")
+        << workedExample("750") << workedExample("750") + QByteArray("junk") << cli::kExitOk
+        << QStringList{"{a} and {b} hold the same levels (LevelMax 2) in different bytes (the "
+                       "first difference at byte 792; 792 and 796 bytes)"};
     QTest::newRow("experience") << workedExample("1500") << workedExample("750") << cli::kExitFailed
                                 << QStringList{"--- {a}", "+++ {b}",
                                                "level 1: experience 1500 -> 750"};

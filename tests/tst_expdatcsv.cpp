@@ -71,12 +71,12 @@ void TestExpDatCsv::accepted_data() {
         << QByteArray("\xEF\xBB\xBF\"Level\",\"LevelCode\",\"experience\",\r\n"
                       "\"1\",\"-32768\",\" 12.5 \",\r\n,,,\r\n\"2\",\"32767\",\"FINAL\",\r\n\r\n")
         << QStringList{"-32768:12.5", "32767:0"} << "";
-    QTest::newRow("final level given a number")
-        << QByteArray("1,1,5\n2,2,77\n") << QStringList{"1:5", "2:77"} << "";
+    QTest::newRow("final level given 0")
+        << QByteArray("1,1,5\n2,2,0\n3,3, 0.0 \n") << QStringList{"1:5", "2:0", "3:0"} << "";
     QTest::newRow("final level left empty")
         << QByteArray("1,1,5\n2,2,\n") << QStringList{"1:5", "2:0"} << "";
-    QTest::newRow("final level without a third field")
-        << QByteArray("1,1,5\n2,2\n") << QStringList{"1:5", "2:0"} << "";
+    QTest::newRow("final level 0 with a decimal comma")
+        << QByteArray("1;1;5\n2;2;0,0\n") << QStringList{"1:5", "2:0"} << ";";
     QTest::newRow("LevelMax 1") << QByteArray("1,1,final\n") << QStringList{"1:0"} << "";
     QTest::newRow("exponents and whole-number forms")
         << QByteArray("1.0,1e1,1E+15\n2,2,final\n") << QStringList{"10:1000000000000000", "2:0"}
@@ -157,6 +157,26 @@ void TestExpDatCsv::refused_data() {
         << "line 1: experience \"5,5\" is not a number";
     QTest::newRow("CR-only: the line is named") << QByteArray("1,1,5\r2,2,x\r3,3,final\r") << ""
                                                 << 2 << "line 2: experience \"x\" is not a number";
+    // A table whose end was lost: its last row is an ordinary level, or cut mid-line.
+    QTest::newRow("cut after a level: the last row carries experience")
+        << QByteArray("level,LevelCode,experience\n1,1,5\n2,2,77\n") << "" << 3
+        << "line 3: the last row, level 2, gives the experience \"77\", but the final level "
+           "carries none: a table ends with a row whose experience reads \"final\" (as export "
+           "writes it), is empty or is 0; the file may be cut short";
+    QTest::newRow("cut mid-line: a field missing")
+        << QByteArray("1,1,5\n2,2\n") << "" << 2
+        << "line 2: expected 3 fields (level,LevelCode,experience), found 2; the file may be cut "
+           "short";
+    QTest::newRow("cut mid-line: one field left")
+        << QByteArray("1,1,5\n2,2,7\n3") << "" << 3
+        << "line 3: expected 3 fields (level,LevelCode,experience), found 1; the file may be cut "
+           "short";
+    QTest::newRow("cut inside the experience")
+        << QByteArray("1,1,5\n2,2,70\n3,3,12") << "" << 3
+        << "line 3: the last row, level 3, gives the experience \"12\"";
+    QTest::newRow("cut in a ; file")
+        << QByteArray("level;LevelCode;experience\n1;1;5\n2;2;7,5\n") << "" << 3
+        << "line 3: the last row, level 2, gives the experience \"7,5\"";
     QTest::newRow("a sep= line counts as a line")
         << QByteArray("sep=;\n1;1;5\n2;2;x\n3;3;final\n") << "" << 3
         << "line 3: experience \"x\" is not a number";

@@ -12,6 +12,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <memory>
 
 using namespace lxe;
@@ -101,6 +102,7 @@ private slots:
     void pngOfTheRequestedSize();
     void svgNamesTheFile_data();
     void svgNamesTheFile();
+    void svgHoldsNoControlCharacter();
     void refusals_data();
     void refusals();
     void theProgramDrawsWithoutADisplay();
@@ -289,6 +291,39 @@ void TestExpDatPlot::svgNamesTheFile() {
     QSvgRenderer renderer(path("curve.svg"));
     QVERIFY(renderer.isValid());
     QCOMPARE(renderer.viewBox(), QRect(0, 0, 800, 500));
+}
+
+// Names and labels reach the picture as the terminal shows them: an SVG,
+// which is XML, never holds a control character.
+void TestExpDatPlot::svgHoldsNoControlCharacter() {
+    const QString name = QStringLiteral("a\x1B[31mred\x07\\.dat");
+    writeAll(path(name), fileWithExperience({"1500", "3000", "6000"}));
+    const CliRun result =
+        runCli({"plot", path(name), path(name), "-o", path("curve.svg"), "--label",
+                QStringLiteral("one\x01\ntwo"), "--label", QStringLiteral("\u009Bthree")});
+    QCOMPARE(result.code, kExitOk);
+    QVERIFY2(!result.out.contains(QChar(0x1B)) && result.out.count('\n') == 1,
+             qPrintable(result.out));
+    const QString shown = path("a\\x1B[31mred\\x07\\x5C.dat");
+    QVERIFY2(result.out.startsWith(shown + " and " + shown + ": 2 curves"), qPrintable(result.out));
+
+    const QByteArray svg = readAll(path("curve.svg"));
+    for (const char c : svg) {
+        const auto byte = static_cast<unsigned char>(c);
+        QVERIFY2(byte >= 0x20 || c == '\n' || c == '\r' || c == '\t',
+                 qPrintable(QStringLiteral("byte 0x%1 in the SVG").arg(byte, 2, 16)));
+    }
+    QVERIFY(!QString::fromUtf8(svg).contains(QChar(0x9B)));
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        xml.readNext();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    const QString text = QString::fromUtf8(svg);
+    QVERIFY2(text.contains(QStringLiteral("a\\x1B[31mred\\x07\\x5C.dat")), "title");
+    QVERIFY2(text.contains(QStringLiteral("one\\x01\\x0Atwo")), "first label");
+    QVERIFY2(text.contains(QStringLiteral("\\xC2\\x9Bthree")), "second label");
+    QVERIFY(QSvgRenderer(path("curve.svg")).isValid());
 }
 
 void TestExpDatPlot::refusals_data() {

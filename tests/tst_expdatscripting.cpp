@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 
 using namespace lxe;
 
@@ -129,10 +130,15 @@ private slots:
     void applyWritesWhatTheStepsWrite();
     void applyRefusals_data();
     void applyRefusals();
+    void applyRefusesACsvCutShort_data();
+    void applyRefusesACsvCutShort();
 
     void operandsThatLookLikeOptions_data();
     void operandsThatLookLikeOptions();
     void namesThatAreNotUtf8();
+    void namesCannotForgeReports_data();
+    void namesCannotForgeReports();
+    void scaleOfOneFileNamedTwice();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -669,6 +675,51 @@ void TestExpDatScripting::applyRefusals() {
     QCOMPARE(snapshot(dir_->path()), before);
 }
 
+void TestExpDatScripting::applyRefusesACsvCutShort_data() {
+    QTest::addColumn<int>("lines");      // whole lines of the export kept
+    QTest::addColumn<QByteArray>("cut"); // then this much of the next line
+    QTest::addColumn<QString>("message");
+    // The export: a header line, then levels 1 to 150 on lines 2 to 151.
+    QTest::newRow("head -n 101: levels 1 to 100")
+        << 101 << QByteArray() << "line 101: the last row, level 100, gives the experience";
+    QTest::newRow("cut after the level")
+        << 101 << QByteArray("101") << "line 102: expected 3 fields";
+    QTest::newRow("cut inside the LevelCode")
+        << 101 << QByteArray("101,1") << "line 102: expected 3 fields";
+    QTest::newRow("cut inside the experience")
+        << 101 << QByteArray("101,101,1") << "line 102: the last row, level 101";
+    QTest::newRow("cut inside the final mark")
+        << 150 << QByteArray("150,150,fin") << "line 151: the last row, level 150";
+}
+
+// A CSV that lost its end (a copy cut short, a transfer broken off) would
+// lower LevelMax or drop experience: it is refused, and the file stays.
+void TestExpDatScripting::applyRefusesACsvCutShort() {
+    QFETCH(int, lines);
+    QFETCH(QByteArray, cut);
+    QFETCH(QString, message);
+    writeAll(path("Exp.dat"), toQt(testbytes::simpleFile(150)));
+    QCOMPARE(run({"scale", "--index", "1", "{dir}/Exp.dat"}).code, cli::kExitOk); // Save's form
+    const Run exported = run({"export", "{dir}/Exp.dat", "--csv", "-"});
+    QCOMPARE(exported.code, cli::kExitOk);
+    const QList<QByteArray> all = QByteArray::fromStdString(exported.out).split('\n');
+    QCOMPARE(all.size(), 152); // the last line end leaves an empty piece
+    QCOMPARE(all[150], QByteArray("150,150,final"));
+    QCOMPARE(run({"apply", "{dir}/Exp.dat", "--csv", "-", "--exit-code"},
+                 QByteArray::fromStdString(exported.out))
+                 .code,
+             cli::kExitOk);
+
+    const QByteArray shortened = all.mid(0, lines).join('\n') + '\n' + cut;
+    const auto before = snapshot(dir_->path());
+    const Run result = run({"apply", "{dir}/Exp.dat", "--csv", "-", "--exit-code"}, shortened);
+    QCOMPARE(result.code, cli::kExitFailed);
+    QVERIFY2(result.errText().contains("standard input, " + message), result.err.c_str());
+    QVERIFY2(result.errText().contains("the file may be cut short"), result.err.c_str());
+    QVERIFY(result.out.empty());
+    QCOMPARE(snapshot(dir_->path()), before);
+}
+
 // --- operands and names ------------------------------------------------------
 
 void TestExpDatScripting::operandsThatLookLikeOptions_data() {
@@ -721,6 +772,192 @@ void TestExpDatScripting::namesThatAreNotUtf8() {
                  ": level 5 is the final level (LevelMax 5), which carries "
                  "no experience in the file; raise LevelMax first with \"expdat levelmax " +
                  shown + " 6\". Nothing was written.\n");
+}
+
+namespace {
+
+// A name as the reports must show it, worked out here byte by byte: every
+// byte of a control character, of a backslash and every byte outside a
+// UTF-8 character as \xHH.
+std::string expectedShown(const std::string& name) {
+    const QByteArray bytes = QByteArray::fromStdString(name);
+    std::string shown;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        qsizetype length = byte < 0x80                    ? 1
+                           : byte >= 0xC2 && byte <= 0xDF ? 2
+                           : byte >= 0xE0 && byte <= 0xEF ? 3
+                           : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                          : 0;
+        const QByteArray piece = bytes.mid(i, length);
+        const bool wellFormed = length > 0 && piece.size() == length &&
+                                QString::fromUtf8(piece).toUtf8() == piece &&
+                                !QString::fromUtf8(piece).contains(QChar::ReplacementCharacter);
+        const char32_t code = wellFormed ? QString::fromUtf8(piece).toUcs4().front() : 0;
+        const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F);
+        if (!wellFormed) {
+            length = 1;
+        }
+        if (!wellFormed || control || code == '\\') {
+            for (qsizetype k = 0; k < length; ++k) {
+                shown += QStringLiteral("\\x%1")
+                             .arg(static_cast<unsigned char>(bytes[i + k]), 2, 16, QChar('0'))
+                             .toUpper()
+                             .replace("\\X", "\\x")
+                             .toStdString();
+            }
+        } else {
+            shown += piece.toStdString();
+        }
+        i += length;
+    }
+    return shown;
+}
+
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// Whether every line is UTF-8 text without a control character.
+bool printable(const std::string& text) {
+    for (const QByteArray& line : QByteArray::fromStdString(text).split('\n')) {
+        const QString decoded = QString::fromUtf8(line);
+        if (decoded.toUtf8() != line || decoded.contains(QChar::ReplacementCharacter)) {
+            return false;
+        }
+        for (const QChar c : decoded) {
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TestExpDatScripting::namesCannotForgeReports_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("a line end and a forged line")
+        << QByteArray("x.dat\nforged.dat: valid, LevelMax 150");
+    QTest::newRow("a backslash as text") << QByteArray("caf\\xE9.dat");
+    QTest::newRow("the byte 0xE9") << QByteArray("caf\xE9.dat");
+    QTest::newRow("an escape sequence") << QByteArray("\x1B[2K\rok.dat");
+    QTest::newRow("a C1 control (CSI)") << QByteArray("a\xC2\x9B"
+                                                      "2Kb.dat");
+    QTest::newRow("a tab, DEL and UTF-8") << QByteArray("\xC3\xA9t\xC3\xA9\tb\x7F.dat");
+}
+
+// A file's name can neither break a report's line nor pass for another name:
+// every command shows it as the plain name's report would, with the name as
+// \xHH where it holds a control character, a backslash or a byte that is
+// not UTF-8; in JSON the same.
+void TestExpDatScripting::namesCannotForgeReports() {
+    QFETCH(QByteArray, name);
+    const std::string folder = dir_->path().toStdString() + "/";
+    const std::string plain = folder + "plain.dat";
+    const std::string hostile = folder + name.toStdString();
+    const std::string shown = folder + expectedShown(name.toStdString());
+    writeAll(path("other.dat"), toQt(testbytes::simpleFile(4)));
+    writeAll(path("bad.csv"), "1,1,5\n2,2,6\n");
+    const std::vector<std::vector<std::string>> commands{
+        {"check", "{f}"},
+        {"check", "--json", "{f}"},
+        {"check", "{f}.missing"},
+        {"show", "--json", "{f}"},
+        {"show", "{f}.missing"},
+        {"scale", "--index", "2", "{f}"},
+        {"scale", "--json", "--index", "2", "{f}"},
+        {"scale", "--index", "2", "{f}", "{f}"},
+        {"set", "{f}", "5=1"},
+        {"set", "{f}", "2=7", "--dry-run"},
+        {"levelmax", "--json", "{f}", "7"},
+        {"export", "{f}", "--csv", "{f}.csv"},
+        {"export", "{f}", "--csv", "{f}"},
+        {"diff", "{f}", "{dir}other.dat"},
+        {"diff", "{f}", "{f}"},
+        {"diff", "{f}", "{dir}bad.csv"},
+        {"history", "{f}"},
+        {"restore", "{f}", "9"},
+        {"import", "{f}", "--csv", "{dir}bad.csv"},
+        {"import", "{dir}other.dat", "--csv", "{f}"},
+        {"import", "--json", "{f}.missing", "--csv", "{dir}bad.csv"},
+        {"curve", "{f}", "--smooth", "9"},
+        {"apply", "{f}", "--index", "2", "--index-target", "1=7"},
+    };
+    for (const auto& command : commands) {
+        std::string said;
+        for (const std::string& word : command) {
+            said += word + " ";
+        }
+        const auto runWith = [&](const std::string& file) {
+            QFile::remove(path("plain.dat.sav"));
+            QFile::remove(path("plain.dat.csv"));
+            writeAll(path("plain.dat"), fiveLevels());
+            std::ofstream(file, std::ios::binary | std::ios::trunc)
+                .write(fiveLevels().constData(), fiveLevels().size());
+            std::vector<std::string> args;
+            for (const std::string& word : command) {
+                args.push_back(replacedAll(replacedAll(word, "{f}", file), "{dir}", folder));
+            }
+            return runCli(args);
+        };
+        const Run expected = runWith(plain);
+        const Run got = runWith(hostile);
+        QVERIFY2(printable(got.out) && printable(got.err), (said + got.out + got.err).c_str());
+        const bool json = std::find(command.begin(), command.end(), "--json") != command.end();
+        const std::string jsonShown = replacedAll(shown, "\\", "\\\\");
+        QCOMPARE(got.code, expected.code);
+        QVERIFY2(got.out == replacedAll(expected.out, plain, json ? jsonShown : shown),
+                 (said + "\n" + got.out + "\nexpected:\n" + expected.out).c_str());
+        QVERIFY2(got.err == replacedAll(expected.err, plain, shown),
+                 (said + "\n" + got.err + "\nexpected:\n" + expected.err).c_str());
+        if (json) {
+            QVERIFY(!parsedJson(got.out).isEmpty());
+        }
+    }
+}
+
+// One file named twice on one scale is divided once. Through a link or ".."
+// it is the same file; the names of a hard link are split by the first
+// save, and the second keeps the old table: the report says so.
+void TestExpDatScripting::scaleOfOneFileNamedTwice() {
+    QVERIFY(QDir(dir_->path()).mkdir("sub"));
+    QVERIFY(QFile::link(path("Exp.dat"), path("link.dat")));
+    QCOMPARE(::link(path("Exp.dat").toLocal8Bit().constData(),
+                    path("hard.dat").toLocal8Bit().constData()),
+             0);
+    const Run dry = run({"scale", "-n", "--index", "2", "{dir}/Exp.dat", "{dir}/hard.dat"});
+    QCOMPARE(dry.code, cli::kExitOk);
+    QCOMPARE(dry.errText(), "expdat scale: " + path("hard.dat") +
+                                ": a hard link to the same file as " + path("Exp.dat") +
+                                "; the save of " + path("Exp.dat") +
+                                " would split the two names, and " + path("hard.dat") +
+                                " would keep the old table: skipped, not scaled\n");
+
+    const Run result = run({"scale", "--index", "2", "{dir}/Exp.dat", "{dir}/link.dat",
+                            "{dir}/sub/../Exp.dat", "{dir}/hard.dat"});
+    QCOMPARE(result.code, cli::kExitOk);
+    QCOMPARE(result.outText().count('\n'), 1);
+    QCOMPARE(result.errText(),
+             "expdat scale: " + path("link.dat") + ": the same file as " + path("Exp.dat") +
+                 ", already scaled; skipped\n"
+                 "expdat scale: " +
+                 path("sub/../Exp.dat") + ": the same file as " + path("Exp.dat") +
+                 ", already scaled; skipped\n"
+                 "expdat scale: " +
+                 path("hard.dat") + ": a hard link to the same file as " + path("Exp.dat") +
+                 "; the save of " + path("Exp.dat") + " split the two names, and " +
+                 path("hard.dat") +
+                 " keeps the old table: skipped, not scaled (scale it on its own to divide it "
+                 "too)\n");
+    QCOMPARE(readAll(path("hard.dat")), fiveLevels());
+    QCOMPARE(run({"show", "--csv", "{dir}/Exp.dat"}).outText().section('\n', 1, 1),
+             QString("1,1,50"));
 }
 
 QTEST_GUILESS_MAIN(TestExpDatScripting)

@@ -29,6 +29,7 @@ private slots:
     void saveSequences();
     void versionsKeepOwnerAndMode();
     void restoreRoundTrip();
+    void restoreIsByteExact();
     void linkedHistoryFolderIsRefused();
 
 private:
@@ -185,6 +186,60 @@ void TestHistory::restoreRoundTrip() {
     QCOMPARE(broken.code, 1);
     QVERIFY2(broken.err.contains(QStringLiteral("does not load")), qPrintable(broken.err));
     QCOMPARE(expdat::loadFile(file_, '.').value().table[1].Xp, 100.0);
+}
+
+// A version holding bytes the save would not write itself (a decimal
+// comma, NUL padding, a final LevelCode of 999) comes back byte for byte;
+// a save that only changes the bytes' form says so.
+void TestHistory::restoreIsByteExact() {
+    using testbytes::RawRecord;
+    const QByteArray odd = toQt(testbytes::rawFile(
+        4, {RawRecord{0, "0", "0", "0"}, RawRecord{1, "1", "38010,5", "38010,5", "x"},
+            RawRecord{2, "2", "50000", "50000"}, RawRecord{3, "999", "0", "0"}}));
+    const QString file = QString::fromStdString(file_);
+    writeAll(file, odd);
+
+    // Storing the value level 1 shows rewrites the file in Save's form only.
+    const auto same = runCli({"set", file, "1=38010", "--exit-code"});
+    QCOMPARE(same.code, 3);
+    QCOMPARE(same.out, file +
+                           ": no level changed; only the bytes' form changed (old file kept as " +
+                           file + ".sav)\n");
+    const QByteArray saved = readAll(file);
+    QVERIFY(saved != odd);
+    QCOMPARE(readAll(file + ".sav"), odd);
+    const auto again = runCli({"set", file, "1=38010", "--exit-code"});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.out, file + ": no level changed (file unchanged; nothing was written)\n");
+
+    const auto diff = runCli({"diff", file + "@1", file});
+    QCOMPARE(diff.code, 0);
+    QVERIFY2(diff.out.contains("hold the same levels (LevelMax 3) in different bytes"),
+             qPrintable(diff.out));
+
+    const auto dry = runCli({"restore", file, "1", "--dry-run", "--exit-code"});
+    QCOMPARE(dry.code, 3);
+    QCOMPARE(dry.out, file + ": version 1 restored, no level changed; only the bytes' form would "
+                             "change (dry run; nothing was written)\n");
+    QCOMPARE(readAll(file), saved);
+
+    const auto restored = runCli({"restore", file, "1", "--exit-code"});
+    QCOMPARE(restored.code, 3);
+    QCOMPARE(restored.out, file +
+                               ": version 1 restored, no level changed; only the bytes' form "
+                               "changed (old file kept as " +
+                               file + ".sav)\n");
+    QCOMPARE(readAll(file), odd);
+    QCOMPARE(readAll(file + ".sav"), saved);
+    const auto list = expdat::listHistory(file_);
+    QVERIFY(list.ok());
+    QCOMPARE(list.value().size(), std::size_t(2));
+    QCOMPARE(readAll(QString::fromStdString(list.value()[1].path)), saved);
+
+    // A version whose levels differ comes back exactly too.
+    QVERIFY(runCli({"set", file, "2=60000"}).code == 0);
+    QCOMPARE(runCli({"restore", file, "1"}).code, 0);
+    QCOMPARE(readAll(file), odd);
 }
 
 void TestHistory::linkedHistoryFolderIsRefused() {
