@@ -46,6 +46,25 @@ package:
 	cmake --build $(PKG_BUILD_DIR)
 	cd $(PKG_BUILD_DIR) && cpack -G DEB
 
+# expdat for Windows, cross-built with mingw-w64: $(WINDOWS_BUILD_DIR)/cli/expdat.exe,
+# static (no DLL beyond Windows' own), and $(WINDOWS_BUILD_DIR)/expdat-VERSION-windows-x64.zip
+# with the README for Windows and the manual page as text. muParser is built for
+# it from Debian's source package of the version libmuparser-dev has here.
+WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix dpkg-dev groff-base zip
+
+.PHONY: windows
+
+windows:
+	@bash scripts/install-deps.sh $(WINDOWS_PACKAGES)
+	bash scripts/build-muparser-mingw.sh $(WINDOWS_BUILD_DIR)/muparser \
+		$(WINDOWS_BUILD_DIR)/muparser/prefix
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+		-DLXE_MUPARSER_PREFIX=$(abspath $(WINDOWS_BUILD_DIR))/muparser/prefix \
+		-DBUILD_TESTING=OFF
+	cmake --build $(WINDOWS_BUILD_DIR)
+
 # Evidence that the tool holds up, each in its own build folder: the whole
 # test suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang),
 # the libFuzzer targets (short runs for CI, long ones by hand), the
