@@ -88,6 +88,10 @@ Result<void> checkFormula(std::string_view formula) {
     if (formula.find_first_not_of(" \t") == std::string_view::npos) {
         return Error("the formula is empty");
     }
+    if (formula.size() > kMaxFormulaBytes) {
+        return Error("the formula is " + std::to_string(formula.size()) +
+                     " bytes long; a formula may have at most " + std::to_string(kMaxFormulaBytes));
+    }
     const auto library = MuParserLibrary::shared();
     if (!library) {
         return library.error();

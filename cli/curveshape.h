@@ -51,8 +51,14 @@ inline constexpr std::string_view kLevelName = "L";
 inline constexpr std::string_view kLevelMaxName = "LevelMax";
 inline constexpr std::string_view kOldName = "old";
 
+// The longest formula handed to muParser. Its C interface formats an error
+// about a long token into a fixed buffer and aborts the program, so longer
+// formulas are refused before they reach it; no real curve needs more.
+inline constexpr std::size_t kMaxFormulaBytes = 1000;
+
 // Whether the formula parses and uses only the names above; the error quotes
-// muParser's reason and where in the formula it is.
+// muParser's reason and where in the formula it is. A formula longer than
+// kMaxFormulaBytes is refused without muParser.
 Result<void> checkFormula(std::string_view formula);
 
 // The formula's value at each level of the span, as muParser computes it.

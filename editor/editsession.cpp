@@ -8,37 +8,25 @@ namespace lxe::editor {
 
 namespace {
 
+// The folder part of a path, with its separator ("" for a bare name).
+std::string folderPathOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 Error plainError(ErrorCode code) {
     Error error;
     error.code = code;
     return finished(std::move(error));
 }
 
-// The file an edit of `path` goes to: a symbolic link's target, else the path.
-Result<std::string> editedFile(const std::string& path) {
-    auto resolved = files::resolvedPath(path);
-    if (!resolved) {
-        return atStage(resolved.error(), ErrorStage::Read, path);
-    }
-    return resolved;
-}
-
-struct FileContent {
-    std::string file;
-    expdat::Bytes bytes;
-};
-
-// The edited file of `path` and its whole content.
-Result<FileContent> readEditedFile(const std::string& path) {
-    auto file = editedFile(path);
-    if (!file) {
-        return file.error();
-    }
-    auto bytes = expdat::readFile(file.value());
+// The whole content of a file resolved at load; errors name `path`.
+Result<expdat::Bytes> readAnchored(const files::FileInFolder& file, const std::string& path) {
+    auto bytes = files::readWholeFile(file.folder, file.name, expdat::kMaxFileBytes);
     if (!bytes) {
         return atStage(bytes.error(), ErrorStage::Read, path);
     }
-    return FileContent{std::move(file).value(), std::move(bytes).value()};
+    return bytes;
 }
 
 } // namespace
@@ -46,36 +34,58 @@ Result<FileContent> readEditedFile(const std::string& path) {
 EditSession::EditSession(char decimalSeparator)
     : decimalSeparator_(decimalSeparator) {}
 
+Result<files::FileInFolder> EditSession::resolve(const std::string& path) const {
+    if (lock_ && lockedFile_ && path == lockedPath_) {
+        return *lockedFile_;
+    }
+    auto opened = files::openFileFolder(path);
+    if (!opened) {
+        return atStage(opened.error(), ErrorStage::Read, path);
+    }
+    return opened;
+}
+
 Result<void> EditSession::lock(const std::string& path, std::chrono::milliseconds wait) {
-    auto file = editedFile(path);
+    unlock();
+    auto file = resolve(path);
     if (!file) {
         return file.error();
     }
-    auto acquired = files::FolderLock::acquire(file.value(), wait);
+    auto acquired = files::FolderLock::acquire(file.value().folder, wait);
     if (!acquired) {
         return atStage(acquired.error(), ErrorStage::Save, path);
     }
     lock_.emplace(std::move(acquired).value());
-    lockedFile_ = file.value();
+    lockedFile_ = std::move(file).value();
+    lockedPath_ = path;
     return {};
 }
 
 void EditSession::unlock() {
     lock_.reset();
-    lockedFile_.clear();
+    lockedFile_.reset();
+    lockedPath_.clear();
 }
 
 Result<ListLines> EditSession::reload(const std::string& path) {
-    auto content = readEditedFile(path);
-    if (!content) {
-        return content.error();
+    auto file = resolve(path);
+    if (!file) {
+        return file.error();
     }
-    auto decoded = expdat::decodeFile(content.value().bytes, decimalSeparator_);
+    return reloadFrom(std::move(file).value(), path);
+}
+
+Result<ListLines> EditSession::reloadFrom(files::FileInFolder file, const std::string& path) {
+    auto bytes = readAnchored(file, path);
+    if (!bytes) {
+        return bytes.error();
+    }
+    auto decoded = expdat::decodeFile(bytes.value(), decimalSeparator_);
     if (!decoded) {
         return atStage(decoded.error(), ErrorStage::Load, path);
     }
-    file_ = std::move(content.value().file);
-    fileBytes_ = std::move(content.value().bytes);
+    file_ = std::move(file);
+    fileBytes_ = std::move(bytes).value();
     loaded_ = std::move(decoded).value();
     table_ = loaded_.table;
     levelMaxText = std::to_string(loaded_.levelMax);
@@ -85,12 +95,16 @@ Result<ListLines> EditSession::reload(const std::string& path) {
 
 Result<EditSession::Adopted> EditSession::adopt(const std::string& path,
                                                 const expdat::LoadedTable& table) {
-    auto content = readEditedFile(path);
-    if (!content) {
-        return content.error();
+    auto file = resolve(path);
+    if (!file) {
+        return file.error();
     }
-    file_ = std::move(content.value().file);
-    fileBytes_ = std::move(content.value().bytes);
+    auto bytes = readAnchored(file.value(), path);
+    if (!bytes) {
+        return bytes.error();
+    }
+    file_ = std::move(file).value();
+    fileBytes_ = std::move(bytes).value();
     auto decoded = expdat::decodeFile(fileBytes_, decimalSeparator_);
     Adopted adopted;
     if (decoded) {
@@ -179,31 +193,46 @@ Result<SaveReport> EditSession::save(const SaveOptions& options) {
     if (!bytes) {
         return bytes.error();
     }
+    if (!file_) {
+        return plainError(ErrorCode::NoTable);
+    }
+    const std::string& shown = file_->shownPath;
+    // The lock already held, when it is this file's folder's (the command
+    // line locks before loading); else this save's own.
     std::optional<files::FolderLock> ownLock;
-    if (!lock_ || lockedFile_ != file_) {
-        auto acquired = files::FolderLock::acquire(file_, options.lockWait);
+    if (!lock_ || !(lockedFile_->folder == file_->folder && lockedFile_->name == file_->name)) {
+        auto acquired = files::FolderLock::acquire(file_->folder, options.lockWait);
         if (!acquired) {
-            return atStage(acquired.error(), ErrorStage::Save, file_);
+            return atStage(acquired.error(), ErrorStage::Save, shown);
         }
         ownLock.emplace(std::move(acquired).value());
     }
     SaveReport report;
-    report.file = file_;
-    report.backup = expdat::backupPathOf(file_);
+    report.file = shown;
+    report.backup = expdat::backupPathOf(shown);
     files::ReplaceRequest request;
-    request.path = file_;
-    request.backup = report.backup;
-    request.historyFolder = expdat::historyFolderOf(file_);
+    request.folder = file_->folder;
+    request.name = file_->name;
+    request.backupName = expdat::backupPathOf(file_->name);
+    request.historyName = expdat::historyFolderOf(file_->name);
     request.historyKeep = options.historyKeep;
     request.expected = fileBytes_;
     request.bytes = bytes.value();
     request.afterBackup = options.afterBackup;
+    request.beforeReplace = options.beforeReplace;
+    request.withoutExchange = options.withoutExchange;
     const auto replaced = files::replaceWithBackup(request);
     if (!replaced) {
-        return atStage(replaced.error(), ErrorStage::Save, file_);
+        Error error = replaced.error();
+        if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion) {
+            // The request names them within the folder; the operator knows them by path.
+            error.value = folderPathOf(shown) + error.value;
+        }
+        return atStage(std::move(error), ErrorStage::Save, shown);
     }
     report.changed = replaced.value() == files::ReplaceOutcome::Replaced;
-    auto reloaded = reload(file_);
+    // Read back from the same folder, not by the path again.
+    auto reloaded = reloadFrom(*file_, shown);
     if (!reloaded) {
         return reloaded.error();
     }

@@ -30,6 +30,10 @@ struct SaveOptions {
     std::size_t historyKeep = expdat::kDefaultHistoryKeep;
     // Runs once the backup is in place and before Exp.dat is replaced.
     std::function<void()> afterBackup;
+    // Runs right before the new file takes the old one's place.
+    std::function<void()> beforeReplace;
+    // Replaces without exchanging names, as where the file system cannot.
+    bool withoutExchange = false;
 };
 
 struct SaveReport {
@@ -55,16 +59,19 @@ public:
     // The table and LevelMax as the file held them at the last reload.
     const expdat::LoadedTable& loaded() const { return loaded_; }
     // The file being edited: a symbolic link's target, else the path itself.
-    const std::string& file() const { return file_; }
+    const std::string& file() const { return file_ ? file_->shownPath : noFile_; }
 
     // Holds the lock of the file's folder until unlock() or the session's end,
     // so that no other save runs between a reload and a save (the command line).
+    // The path is resolved here once: a reload or adopt of the same path
+    // edits the file in the folder locked, whatever its path names meanwhile.
     Result<void> lock(const std::string& path, std::chrono::milliseconds wait);
     void unlock();
 
     // Reads the file (a link is followed to its target) into the table, takes
     // its LevelMax, sets the index to 1 and gives the list. A file that cannot
-    // be loaded changes nothing.
+    // be loaded changes nothing. The file's folder is opened here and kept:
+    // the save goes to that folder, never to where the path leads later.
     Result<ListLines> reload(const std::string& path);
     // What the file held when a table from elsewhere was adopted over it.
     struct Adopted {
@@ -102,13 +109,20 @@ public:
     Result<SaveReport> save(const SaveOptions& options = {});
 
 private:
+    // The file `path` names, resolved now (or as the lock resolved it): its
+    // folder stays open, and every later read and save goes through it.
+    Result<files::FileInFolder> resolve(const std::string& path) const;
+    Result<ListLines> reloadFrom(files::FileInFolder file, const std::string& path);
+
     char decimalSeparator_;
     std::optional<LevelTable> table_;
     expdat::LoadedTable loaded_{};
-    std::string file_;
+    std::optional<files::FileInFolder> file_;
+    inline static const std::string noFile_;
     expdat::Bytes fileBytes_;
     std::optional<files::FolderLock> lock_;
-    std::string lockedFile_;
+    std::optional<files::FileInFolder> lockedFile_;
+    std::string lockedPath_;
 };
 
 } // namespace lxe::editor

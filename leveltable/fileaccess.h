@@ -5,13 +5,16 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 // Every call the tools make on the file system, behind one small interface.
-// The POSIX implementation (fileaccess_posix.cpp) is the only one; a port to
-// another system replaces that one file.
+// The POSIX implementation is fileaccess_posix.cpp (reading, locking,
+// listing), replacefile_posix.cpp (the save) and posixfiles.h between them;
+// a port to another system replaces those three files.
 namespace lxe::files {
 
 using Bytes = std::vector<char>;
@@ -33,13 +36,47 @@ struct FileIdentity {
 };
 Result<FileIdentity> identityOf(const std::string& path);
 
-// An exclusive advisory lock on the folder that holds a file: the folder is
-// the one thing a save's renames never replace. Released when destroyed.
+// A folder opened once, by which every later call names the files in it:
+// whatever happens to the folder's path afterwards (renamed, replaced by a
+// symbolic link), the calls stay in the folder that was opened. Copies share
+// the one open folder, which is closed with the last of them.
+class Folder {
+public:
+    struct Handle; // the system's own, defined by the implementation
+
+    Folder(std::string path, std::shared_ptr<const Handle> handle)
+        : path_(std::move(path))
+        , handle_(std::move(handle)) {}
+    // The folder's path as it was resolved when opened, for messages.
+    const std::string& path() const { return path_; }
+    const Handle& handle() const { return *handle_; }
+    bool operator==(const Folder& other) const { return handle_ == other.handle_; }
+
+private:
+    std::string path_;
+    std::shared_ptr<const Handle> handle_;
+};
+
+// A file named by the operator, resolved once: the folder it lies in (links
+// in the path and a link at the file itself followed, as they stood now), its
+// name there, and the path to show (a link's target, else the path as given).
+struct FileInFolder {
+    Folder folder;
+    std::string name;
+    std::string shownPath;
+};
+Result<FileInFolder> openFileFolder(const std::string& path);
+
+// readWholeFile of a file in an opened folder; a symbolic link there is
+// refused (ELOOP), never followed.
+Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::size_t maxBytes);
+
+// An exclusive advisory lock on an opened folder: the folder is the one thing
+// a save's renames never replace. Released when destroyed.
 class FolderLock {
 public:
     // Waits up to `wait` for another holder to let go.
-    static Result<FolderLock> acquire(const std::string& fileInFolder,
-                                      std::chrono::milliseconds wait);
+    static Result<FolderLock> acquire(const Folder& folder, std::chrono::milliseconds wait);
     FolderLock(FolderLock&& other) noexcept;
     FolderLock& operator=(FolderLock&& other) noexcept;
     FolderLock(const FolderLock&) = delete;
@@ -47,9 +84,9 @@ public:
     ~FolderLock();
 
 private:
-    explicit FolderLock(int fd)
-        : fd_(fd) {}
-    int fd_ = -1;
+    explicit FolderLock(std::intptr_t handle)
+        : handle_(handle) {}
+    std::intptr_t handle_ = -1;
 };
 
 // One entry of a folder.
@@ -63,33 +100,44 @@ struct FolderEntry {
 Result<std::vector<FolderEntry>> listFolder(const std::string& folder);
 
 struct ReplaceRequest {
-    std::string path;   // the file itself, no link (see resolvedPath)
-    std::string backup; // its byte copy beside it
+    // The file (no link), its byte copy and the folder of its history, all
+    // named in `folder` so that no later call resolves a path again.
+    std::optional<Folder> folder;
+    std::string name;
+    std::string backupName;
     // The history of earlier versions: a folder of numbered whole files,
     // "000001.dat" upwards, of which the newest `historyKeep` are kept. No
     // history is written when historyKeep is 0.
-    std::string historyFolder;
+    std::string historyName;
     std::size_t historyKeep = 0;
     Bytes expected;              // what the file must still hold: the bytes the edit started from
     std::span<const char> bytes; // what it is to hold
     // Runs once the backup is in place and before the file is replaced.
     std::function<void()> afterBackup;
+    // Runs right before the new file takes the old one's place.
+    std::function<void()> beforeReplace;
+    // Replaces by a plain rename after a last comparison, as on a file system
+    // that cannot exchange two names; for trying that path where they can.
+    bool withoutExchange = false;
 };
 
 enum class ReplaceOutcome { Replaced, Unchanged };
 
-// Replaces `path` with `bytes`, keeping `expected` as `backup`, for a caller
-// that holds the folder's lock. First clears what a killed save left. Refuses
-// a file that no longer holds `expected` and a file nobody may write to. Writes
-// nothing when the file already holds `bytes`. The backup and the new file
-// get the owner, group and mode of the old one, each through a temporary file
-// in the same folder put on disk before it is renamed into place; a backup
-// that is a symbolic link is replaced, never written through. The previous
-// backup stays under a temporary name until the file is replaced and is put
-// back if anything fails, so a failed save leaves both files as they were.
-// With a history, `expected` is first kept as its next version (unless the
-// newest already holds those bytes), and the oldest versions beyond the bound
-// are removed once the file is replaced; a failed save removes the version it
+// Replaces the file with `bytes`, keeping `expected` as its backup, for a
+// caller that holds the folder's lock. First clears what a killed save left.
+// Refuses a file that no longer holds `expected` and a file nobody may write
+// to. Writes nothing when the file already holds `bytes`. The backup and the
+// new file get the owner, group, mode, ACL and extended attributes of the old
+// one, each through a temporary file in the same folder put on disk before it
+// is renamed into place; a backup that is a symbolic link is replaced, never
+// written through. The previous backup stays under a temporary name until the
+// file is replaced and is put back if anything fails, so a failed save leaves
+// both files as they were. The new file is exchanged with the old one and
+// what came out is compared with `expected` once more: a file that another
+// program replaced meanwhile is swapped back and the save refused. With a
+// history, `expected` is first kept as its next version (unless the newest
+// already holds those bytes), and the oldest versions beyond the bound are
+// removed once the file is replaced; a failed save removes the version it
 // added.
 Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request);
 
@@ -97,7 +145,9 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request);
 // disk and renamed over it: path holds either its old bytes or all the new ones.
 Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes);
 
-// The serial number of a history version's file name ("000017.dat" is 17), or 0.
+// The serial number of a history version's file name ("000017.dat" is 17), or
+// 0 for any other name: only the names versionName writes count ("17.dat",
+// "0000017.dat" do not), so that no planted name can hide or shift versions.
 std::uint64_t versionSerial(std::string_view name);
 std::string versionName(std::uint64_t serial);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -19,14 +20,9 @@ namespace lxe::files {
 
 using namespace posix;
 
-Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
-    // O_NONBLOCK: opening a pipe must not wait for a writer.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) {
-        return systemError(ErrorCode::CannotRead, errno);
-    }
+Result<Bytes> posix::readOpened(int fd, std::size_t maxBytes) {
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
+    if (::fstat(fd, &info) != 0) {
         return systemError(ErrorCode::CannotRead, errno);
     }
     if (!S_ISREG(info.st_mode)) {
@@ -44,7 +40,7 @@ Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
             }
             bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
         }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -61,6 +57,52 @@ Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
     }
     bytes.resize(filled);
     return bytes;
+}
+
+Result<Bytes> posix::readAt(int folder, const std::string& name, std::size_t maxBytes) {
+    if (name.empty()) {
+        return plainError(ErrorCode::NotRegularFile);
+    }
+    const Descriptor fd(::openat(folder, name.c_str(), kReadFlags | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        return systemError(ErrorCode::CannotRead, errno);
+    }
+    return readOpened(fd.get(), maxBytes);
+}
+
+Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
+    const Descriptor fd(::open(path.c_str(), kReadFlags));
+    if (fd.get() < 0) {
+        return systemError(ErrorCode::CannotRead, errno);
+    }
+    return readOpened(fd.get(), maxBytes);
+}
+
+Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::size_t maxBytes) {
+    return readAt(fdOf(folder), name, maxBytes);
+}
+
+Result<FileInFolder> openFileFolder(const std::string& path) {
+    auto shown = resolvedPath(path);
+    if (!shown) {
+        return shown.error();
+    }
+    // The folder's own path with every link in it resolved, then opened
+    // without following a link there: from here on nothing is looked up by
+    // that path again.
+    std::unique_ptr<char, decltype(&std::free)> folder(
+        ::realpath(folderOf(shown.value()).c_str(), nullptr), &std::free);
+    if (!folder) {
+        return systemError(ErrorCode::CannotRead, errno);
+    }
+    const int fd = ::open(folder.get(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return systemError(ErrorCode::CannotRead, errno);
+    }
+    auto handle = std::make_shared<const Folder::Handle>(fd);
+    std::string name = nameOf(shown.value());
+    return FileInFolder{Folder(folder.get(), std::move(handle)), std::move(name),
+                        std::move(shown).value()};
 }
 
 Result<std::string> resolvedPath(const std::string& path) {
@@ -87,13 +129,14 @@ Result<FileIdentity> identityOf(const std::string& path) {
                         static_cast<std::uint64_t>(info.st_ino)};
 }
 
-Result<FolderLock> FolderLock::acquire(const std::string& fileInFolder,
-                                       std::chrono::milliseconds wait) {
-    const int fd = ::open(folderOf(fileInFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::milliseconds wait) {
+    // A description of its own (not a dup of the folder's), so that the lock
+    // is this object's and goes with it.
+    const int fd = ::openat(fdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return systemError(ErrorCode::CannotLock, errno);
     }
-    FolderLock lock(fd);
+    FolderLock lock(static_cast<std::intptr_t>(fd));
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
@@ -111,21 +154,21 @@ Result<FolderLock> FolderLock::acquire(const std::string& fileInFolder,
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
+    : handle_(std::exchange(other.handle_, -1)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (handle_ >= 0) {
+            ::close(static_cast<int>(handle_));
         }
-        fd_ = std::exchange(other.fd_, -1);
+        handle_ = std::exchange(other.handle_, -1);
     }
     return *this;
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) {
-        ::close(fd_); // closing releases the flock
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_)); // closing releases the flock
     }
 }
 
@@ -162,18 +205,17 @@ Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
 
 std::uint64_t versionSerial(std::string_view name) {
     constexpr std::string_view kEnding = ".dat";
-    if (!name.ends_with(kEnding) || name.size() <= kEnding.size()) {
+    if (!name.ends_with(kEnding)) {
         return 0;
     }
     const std::string_view digits = name.substr(0, name.size() - kEnding.size());
     std::uint64_t serial = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9' || serial > UINT64_MAX / 10 - 1) {
-            return 0;
-        }
-        serial = serial * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto [end, failure] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), serial);
+    if (digits.empty() || failure != std::errc{} || end != digits.data() + digits.size()) {
+        return 0;
     }
-    return serial;
+    return versionName(serial) == name ? serial : 0;
 }
 
 std::string versionName(std::uint64_t serial) {
@@ -183,16 +225,21 @@ std::string versionName(std::uint64_t serial) {
 }
 
 Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes) {
-    bool ownerFailed = false;
-    TempFile temp;
-    if (!temp.create(path, bytes, std::nullopt, ownerFailed)) {
+    const Descriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
         return systemError(ErrorCode::CannotWrite, errno);
     }
-    if (::rename(temp.path().c_str(), path.c_str()) != 0) {
+    const std::string name = nameOf(path);
+    bool ownerFailed = false;
+    TempFile temp;
+    if (!temp.create(folder.get(), name, bytes, std::nullopt, ownerFailed)) {
+        return systemError(ErrorCode::CannotWrite, errno);
+    }
+    if (::renameat(folder.get(), temp.name().c_str(), folder.get(), name.c_str()) != 0) {
         return systemError(ErrorCode::CannotWrite, errno);
     }
     temp.release();
-    syncFolder(folderOf(path));
+    syncFolder(folder.get());
     return {};
 }
 

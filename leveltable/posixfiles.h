@@ -12,14 +12,20 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace lxe::files::posix {
 
 // Names of a save's temporary files: "<file>.lxe-tmp-XXXXXX" for the new file
-// and the new backup, "<backup>.lxe-prev" for the previous backup.
+// and the new backup, "<backup>.lxe-prev" for the previous backup, and
+// "<version>.lxe-tmp-XXXXXX" in the history folder.
 constexpr std::string_view kTempInfix = ".lxe-tmp-";
 constexpr std::string_view kPreviousSuffix = ".lxe-prev";
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
@@ -47,6 +53,17 @@ public:
         : fd_(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) {
+                ::close(fd_);
+            }
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     ~Descriptor() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -95,41 +112,163 @@ inline bool syncToDisk(int fd) {
     return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
+// Puts a folder's entries (names made, renamed, removed) on disk.
+inline void syncFolder(int folderFd) {
+    ::fsync(folderFd);
+}
+
 inline void syncFolder(const std::string& folder) {
     const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) {
-        ::fsync(fd.get());
+        syncFolder(fd.get());
     }
 }
 
+// An extended attribute: a POSIX ACL ("system.posix_acl_access"), an SELinux
+// label ("security.selinux"), a user's own ("user.*").
+struct ExtendedAttribute {
+    std::string name;
+    std::string value;
+};
+inline constexpr std::string_view kAccessAclName = "system.posix_acl_access";
+
+// What a save gives each file it writes: the old file's owner, group, mode and
+// extended attributes, ACL included.
 struct Ownership {
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
+    std::vector<ExtendedAttribute> attributes;
 };
 
-// A temporary file beside `path` holding `bytes`, with the given ownership,
-// on disk; removed again unless kept.
+// The extended attributes of an open file; none where the file system has
+// none. errno is set when this fails.
+inline bool readAttributes(int fd, std::vector<ExtendedAttribute>& attributes) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t listSize = ::flistxattr(fd, nullptr, 0);
+        if (listSize < 0) {
+            return errno == ENOTSUP || errno == ENOSYS;
+        }
+        std::string names(static_cast<std::size_t>(listSize), '\0');
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        if (got < 0) {
+            if (errno == ERANGE) {
+                continue; // the list grew meanwhile
+            }
+            return false;
+        }
+        names.resize(static_cast<std::size_t>(got));
+        attributes.clear();
+        bool grew = false;
+        for (std::size_t at = 0; at < names.size() && !grew;) {
+            const std::string name = names.c_str() + at;
+            at += name.size() + 1;
+            const ssize_t valueSize = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+            if (valueSize < 0) {
+                if (errno == ENODATA) {
+                    continue; // removed meanwhile
+                }
+                return false;
+            }
+            std::string value(static_cast<std::size_t>(valueSize), '\0');
+            const ssize_t read = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+            if (read < 0) {
+                if (errno == ERANGE) {
+                    grew = true;
+                    break;
+                }
+                if (errno == ENODATA) {
+                    continue;
+                }
+                return false;
+            }
+            value.resize(static_cast<std::size_t>(read));
+            attributes.push_back({name, std::move(value)});
+        }
+        if (!grew) {
+            return true;
+        }
+    }
+    errno = EAGAIN;
+    return false;
+}
+
+// Gives an open file the attributes. A file system without extended
+// attributes, and a name only a more privileged user may set ("trusted.",
+// "security." for a user without the right), are passed over: the file then
+// has what its folder gives. An ACL that cannot be set fails, since without it
+// the file's readers change. errno is set when this fails.
+inline bool writeAttributes(int fd, const std::vector<ExtendedAttribute>& attributes) {
+    for (const ExtendedAttribute& attribute : attributes) {
+        if (::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                        0) == 0) {
+            continue;
+        }
+        const bool unsupported = errno == ENOTSUP || errno == ENOSYS;
+        const bool privileged = !attribute.name.starts_with("user.") &&
+                                attribute.name != kAccessAclName &&
+                                (errno == EPERM || errno == EACCES);
+        if (unsupported || privileged) {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// A name no other file of the folder is likely to have: `base` and six
+// random letters or digits.
+inline std::string randomName(std::string_view base) {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::array<unsigned char, 6> noise{};
+    if (::getrandom(noise.data(), noise.size(), 0) != static_cast<ssize_t>(noise.size())) {
+        const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (std::size_t i = 0; i < noise.size(); ++i) {
+            noise[i] = static_cast<unsigned char>((clock >> (i * 5)) ^ ::getpid() ^ (i * 37));
+        }
+    }
+    std::string name(base);
+    for (const unsigned char c : noise) {
+        name += kLetters[c % kLetters.size()];
+    }
+    return name;
+}
+
+// A temporary file in an opened folder, named `<beside><kTempInfix>XXXXXX`,
+// holding `bytes` with the given ownership, on disk; removed again unless
+// released. The folder's descriptor must outlive it.
 class TempFile {
 public:
     TempFile() = default;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
+        if (folder_ >= 0 && !name_.empty()) {
+            ::unlinkat(folder_, name_.c_str(), 0);
         }
     }
 
-    // errno is set when this fails; `ownerFailed` tells a refused chown or chmod.
-    bool create(const std::string& beside, std::span<const char> bytes,
+    // errno is set when this fails; `ownerFailed` tells a refused chown,
+    // chmod or ACL.
+    bool create(int folder, std::string_view beside, std::span<const char> bytes,
                 const std::optional<Ownership>& ownership, bool& ownerFailed) {
-        std::string name = beside + std::string(kTempInfix) + "XXXXXX";
-        Descriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+        const std::string base = std::string(beside) + std::string(kTempInfix);
+        Descriptor fd;
+        for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+            std::string name = randomName(base);
+            fd = Descriptor(::openat(folder, name.c_str(),
+                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd.get() >= 0) {
+                folder_ = folder;
+                name_ = std::move(name);
+            } else if (errno != EEXIST) {
+                return false;
+            }
+        }
         if (fd.get() < 0) {
             return false;
         }
-        path_ = name;
         if (ownership) {
             struct stat now {};
             ::fstat(fd.get(), &now);
@@ -138,8 +277,10 @@ public:
                 ownerFailed = true;
                 return false;
             }
-            // After the chown, which clears set-id bits.
-            if (::fchmod(fd.get(), ownership->mode) != 0) {
+            // After the chown, which clears set-id bits, and before the ACL,
+            // which sets the group bits from its mask.
+            if (::fchmod(fd.get(), ownership->mode) != 0 ||
+                !writeAttributes(fd.get(), ownership->attributes)) {
                 ownerFailed = true;
                 return false;
             }
@@ -148,20 +289,37 @@ public:
             ::umask(mask);
             ::fchmod(fd.get(), 0666 & ~mask);
         }
-        // fsync rather than fdatasync: the owner and mode must reach the disk too.
+        // fsync rather than fdatasync: the owner and mode must reach the disk
+        // too. A failed close is a failed write (a late error of some file
+        // systems shows only there).
         return writeAll(fd.get(), bytes) && syncToDisk(fd.get()) && fd.close();
     }
 
-    const std::string& path() const { return path_; }
-    void release() { path_.clear(); }
+    const std::string& name() const { return name_; }
+    void release() { name_.clear(); }
+    void remove() {
+        if (folder_ >= 0 && !name_.empty()) {
+            ::unlinkat(folder_, name_.c_str(), 0);
+        }
+        name_.clear();
+    }
 
 private:
-    std::string path_;
+    int folder_ = -1;
+    std::string name_;
 };
 
-inline bool exists(const std::string& path) {
+// O_NONBLOCK: opening a pipe must not wait for a writer.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// The whole of an open file, at most maxBytes long (see readWholeFile).
+Result<Bytes> readOpened(int fd, std::size_t maxBytes);
+// The whole of a file in an opened folder; a link there is refused (ELOOP).
+Result<Bytes> readAt(int folder, const std::string& name, std::size_t maxBytes);
+
+inline bool exists(int folder, const std::string& name) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 inline bool sameBytes(const Result<Bytes>& file, std::span<const char> bytes) {
@@ -170,3 +328,21 @@ inline bool sameBytes(const Result<Bytes>& file, std::span<const char> bytes) {
 }
 
 } // namespace lxe::files::posix
+
+namespace lxe::files {
+
+// An open folder's descriptor, closed with the last Folder that shares it.
+struct Folder::Handle {
+    explicit Handle(int fd)
+        : fd(fd) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { ::close(fd); }
+    int fd;
+};
+
+inline int fdOf(const Folder& folder) {
+    return folder.handle().fd;
+}
+
+} // namespace lxe::files

@@ -1,5 +1,7 @@
 // Replacing a file with a backup and a history, on the system's own calls:
-// the one save path of the window and of expdat.
+// the one save path of the window and of expdat. Every call names its file
+// relative to the folder opened when the file was loaded, so that a folder
+// renamed or swapped for a link meanwhile cannot lead the save elsewhere.
 
 #include "fileaccess.h"
 #include "posixfiles.h"
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,47 +21,72 @@ using namespace posix;
 
 namespace {
 
+// Versions removed after one save at most, so that a history grown far beyond
+// its bound (by hand, or with a smaller --history) shrinks over several saves
+// instead of holding the lock for as long as thousands of removals take.
+constexpr std::size_t kMaxTrimmedPerSave = 64;
+
+// The names of an opened folder's entries, "." and ".." left out.
+std::vector<std::string> namesIn(int folder) {
+    std::vector<std::string> names;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return names;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// A subfolder of an opened folder, never through a link.
+Descriptor openSubfolder(int folder, const std::string& name) {
+    return Descriptor(
+        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // What a killed save can leave, cleared under the lock: temporary files, and
 // a previous backup set aside. That one goes back when the save never
 // replaced the file (the backup still equals it) or when the backup is gone.
-void clearLeftovers(const ReplaceRequest& request) {
-    const std::string folder = folderOf(request.path);
-    const std::string prefix = nameOf(request.path) + std::string(kTempInfix);
-    const std::string backupPrefix = nameOf(request.backup) + std::string(kTempInfix);
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        std::vector<std::string> stale;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name(entry->d_name);
-            if (name.starts_with(prefix) || name.starts_with(backupPrefix)) {
-                stale.emplace_back(name);
-            }
-        }
-        ::closedir(dir);
-        for (const std::string& name : stale) {
-            ::unlink((folder + "/" + name).c_str());
+void clearLeftovers(const ReplaceRequest& request, int folder) {
+    const std::string prefix = request.name + std::string(kTempInfix);
+    const std::string backupPrefix = request.backupName + std::string(kTempInfix);
+    for (const std::string& name : namesIn(folder)) {
+        if (name.starts_with(prefix) || name.starts_with(backupPrefix)) {
+            ::unlinkat(folder, name.c_str(), 0);
         }
     }
-    if (!request.historyFolder.empty()) {
-        if (auto entries = listFolder(request.historyFolder)) {
-            for (const FolderEntry& entry : entries.value()) {
-                if (entry.name.find(kTempInfix) != std::string::npos) {
-                    ::unlink((request.historyFolder + "/" + entry.name).c_str());
+    if (!request.historyName.empty()) {
+        if (const Descriptor history = openSubfolder(folder, request.historyName);
+            history.get() >= 0) {
+            for (const std::string& name : namesIn(history.get())) {
+                if (name.find(kTempInfix) != std::string::npos) {
+                    ::unlinkat(history.get(), name.c_str(), 0);
                 }
             }
         }
     }
-    const std::string previous = request.backup + std::string(kPreviousSuffix);
-    if (!exists(previous)) {
+    const std::string previous = request.backupName + std::string(kPreviousSuffix);
+    if (!exists(folder, previous)) {
         return;
     }
     // Bounded, but not by this save's file: another program may have changed it.
-    const auto backup = readWholeFile(request.backup, kLeftoverCompareBytes);
-    const auto current = readWholeFile(request.path, kLeftoverCompareBytes);
-    if (!exists(request.backup) ||
+    const auto backup = readAt(folder, request.backupName, kLeftoverCompareBytes);
+    const auto current = readAt(folder, request.name, kLeftoverCompareBytes);
+    if (!exists(folder, request.backupName) ||
         (backup.ok() && current.ok() && backup.value() == current.value())) {
-        ::rename(previous.c_str(), request.backup.c_str());
+        ::renameat(folder, previous.c_str(), folder, request.backupName.c_str());
     } else {
-        ::unlink(previous.c_str());
+        ::unlinkat(folder, previous.c_str(), 0);
     }
     syncFolder(folder);
 }
@@ -74,115 +102,123 @@ std::string octalMode(mode_t mode) {
 // oldest versions once it succeeded.
 class History {
 public:
-    explicit History(const ReplaceRequest& request)
-        : request_(request) {}
+    History(const ReplaceRequest& request, int folder)
+        : request_(request)
+        , folder_(folder) {}
 
     Result<void> keep(const Ownership& ownership) {
         if (request_.historyKeep == 0) {
             return {};
         }
-        if (auto made = makeFolder(); !made) {
+        if (auto made = open(); !made) {
             return made;
         }
-        auto versions = serials();
-        if (!versions) {
-            return versions.error();
-        }
-        const std::uint64_t newest = versions.value().empty() ? 0 : versions.value().back();
+        const std::vector<std::uint64_t> versions = serials();
+        const std::uint64_t newest = versions.empty() ? 0 : versions.back();
         if (newest != 0) {
-            const auto held = readWholeFile(pathOf(newest), request_.expected.size());
+            const auto held = readAt(history_.get(), versionName(newest), request_.expected.size());
             if (sameBytes(held, request_.expected)) {
                 return {}; // never two versions in a row with the same bytes
             }
         }
+        if (newest == UINT64_MAX) {
+            return failure(EOVERFLOW);
+        }
+        const std::string added = versionName(newest + 1);
         bool ownerFailed = false;
         TempFile version;
-        if (!version.create(request_.historyFolder + "/" + versionName(newest + 1),
-                            request_.expected, ownership, ownerFailed)) {
+        if (!version.create(history_.get(), added, request_.expected, ownership, ownerFailed)) {
             return failure(errno);
         }
-        const std::string added = pathOf(newest + 1);
-        if (::rename(version.path().c_str(), added.c_str()) != 0) {
+        if (::renameat(history_.get(), version.name().c_str(), history_.get(), added.c_str()) !=
+            0) {
             return failure(errno);
         }
         version.release();
         added_ = added;
-        syncFolder(request_.historyFolder);
+        syncFolder(history_.get());
         return {};
     }
 
     // The save failed: the history is as it was.
     void undo() {
         if (!added_.empty()) {
-            ::unlink(added_.c_str());
-            syncFolder(request_.historyFolder);
+            ::unlinkat(history_.get(), added_.c_str(), 0);
+            syncFolder(history_.get());
+            added_.clear();
         }
         if (madeFolder_) {
-            ::rmdir(request_.historyFolder.c_str());
+            history_ = Descriptor();
+            ::unlinkat(folder_, request_.historyName.c_str(), AT_REMOVEDIR);
+            syncFolder(folder_);
+            madeFolder_ = false;
         }
     }
 
     // The save succeeded: only the newest versions stay.
     void trim() {
-        if (request_.historyKeep == 0) {
+        if (request_.historyKeep == 0 || history_.get() < 0) {
             return;
         }
-        const auto versions = serials();
-        if (!versions || versions.value().size() <= request_.historyKeep) {
+        const std::vector<std::uint64_t> versions = serials();
+        if (versions.size() <= request_.historyKeep) {
             return;
         }
-        const std::size_t excess = versions.value().size() - request_.historyKeep;
+        const std::size_t excess =
+            std::min(versions.size() - request_.historyKeep, kMaxTrimmedPerSave);
         for (std::size_t i = 0; i < excess; ++i) {
-            ::unlink(pathOf(versions.value()[i]).c_str());
+            ::unlinkat(history_.get(), versionName(versions[i]).c_str(), 0);
         }
-        syncFolder(request_.historyFolder);
+        syncFolder(history_.get());
     }
 
 private:
-    std::string pathOf(std::uint64_t serial) const {
-        return request_.historyFolder + "/" + versionName(serial);
-    }
-
     Error failure(int errnoValue) const {
-        return systemError(ErrorCode::CannotKeepVersion, errnoValue, request_.historyFolder);
+        return systemError(ErrorCode::CannotKeepVersion, errnoValue, request_.historyName);
     }
 
-    // The folder, made with the owner, group and mode of the file's own folder.
-    Result<void> makeFolder() {
-        if (::mkdir(request_.historyFolder.c_str(), 0700) != 0) {
-            if (errno != EEXIST) {
-                return failure(errno);
-            }
-            // Only a real folder: a link there could lead the versions, and their
-            // trimming, into any folder of the system.
-            struct stat existing {};
-            if (::lstat(request_.historyFolder.c_str(), &existing) != 0) {
-                return failure(errno);
-            }
-            return S_ISDIR(existing.st_mode) ? Result<void>() : Result<void>(failure(ENOTDIR));
+    // The folder, opened from the file's own folder and never through a link;
+    // made with the owner, group and mode of the file's folder.
+    Result<void> open() {
+        if (::mkdirat(folder_, request_.historyName.c_str(), 0700) == 0) {
+            madeFolder_ = true;
+        } else if (errno != EEXIST) {
+            return failure(errno);
         }
-        madeFolder_ = true;
-        struct stat parent {};
-        const std::string folder = folderOf(request_.path);
-        if (::stat(folder.c_str(), &parent) == 0) {
-            if (::chown(request_.historyFolder.c_str(), parent.st_uid, parent.st_gid) != 0 &&
-                ::geteuid() == 0) {
-                return failure(errno);
-            }
-            ::chmod(request_.historyFolder.c_str(), parent.st_mode & 07777);
+        // O_NOFOLLOW: a link there could lead the versions, and their
+        // trimming, into any folder of the system.
+        history_ = openSubfolder(folder_, request_.historyName);
+        if (history_.get() < 0) {
+            const int why = errno == ELOOP ? ENOTDIR : errno;
+            undo();
+            return failure(why);
         }
-        syncFolder(folder);
+        if (madeFolder_) {
+            struct stat parent {};
+            if (::fstat(folder_, &parent) == 0) {
+                if (::fchown(history_.get(), parent.st_uid, parent.st_gid) != 0 &&
+                    ::geteuid() == 0) {
+                    const int why = errno;
+                    undo();
+                    return failure(why);
+                }
+                ::fchmod(history_.get(), parent.st_mode & 07777);
+            }
+            syncFolder(folder_);
+        }
         return {};
     }
 
-    Result<std::vector<std::uint64_t>> serials() const {
-        auto entries = listFolder(request_.historyFolder);
-        if (!entries) {
-            return failure(entries.error().systemError);
-        }
+    // The serials of the versions, oldest first: regular files whose names
+    // versionName wrote, nothing else.
+    std::vector<std::uint64_t> serials() const {
         std::vector<std::uint64_t> found;
-        for (const FolderEntry& entry : entries.value()) {
-            if (const auto serial = versionSerial(entry.name); serial != 0 && entry.regular) {
+        for (const std::string& name : namesIn(history_.get())) {
+            struct stat info {};
+            if (const auto serial = versionSerial(name);
+                serial != 0 &&
+                ::fstatat(history_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode)) {
                 found.push_back(serial);
             }
         }
@@ -191,96 +227,184 @@ private:
     }
 
     const ReplaceRequest& request_;
+    int folder_;
+    Descriptor history_;
     std::string added_;
     bool madeFolder_ = false;
 };
 
-} // namespace
+// The file at `name` as the save found it: its bytes checked against what
+// the edit started from, and its ownership for the files that replace it.
+struct OldFile {
+    Ownership ownership;
+};
 
-Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
-    clearLeftovers(request);
-
-    const auto current = readWholeFile(request.path, request.expected.size());
+Result<std::optional<OldFile>> examineOldFile(const ReplaceRequest& request, int folder) {
+    const Descriptor fd(::openat(folder, request.name.c_str(), kReadFlags | O_NOFOLLOW));
+    if (fd.get() < 0) {
+        // A link where the loaded file was is another file now.
+        return errno == ELOOP ? plainError(ErrorCode::ChangedOnDisk)
+                              : systemError(ErrorCode::CannotRead, errno);
+    }
+    const auto current = readOpened(fd.get(), request.expected.size());
     if (!current) {
-        return current.error().code == ErrorCode::TooLarge ? plainError(ErrorCode::ChangedOnDisk)
-                                                           : current.error();
+        return current.error().code == ErrorCode::CannotRead ? current.error()
+                                                             : plainError(ErrorCode::ChangedOnDisk);
     }
     if (current.value() != request.expected) {
         return plainError(ErrorCode::ChangedOnDisk);
     }
     if (sameBytes(current, request.bytes)) {
-        return ReplaceOutcome::Unchanged;
+        return std::optional<OldFile>{};
     }
     struct stat info {};
-    if (::stat(request.path.c_str(), &info) != 0) {
+    if (::fstat(fd.get(), &info) != 0) {
         return systemError(ErrorCode::CannotRead, errno);
     }
     // A rename would ignore the protection, for root in any case.
     if ((info.st_mode & 0222) == 0) {
         return plainError(ErrorCode::WriteProtected, octalMode(info.st_mode));
     }
-    const Ownership ownership{info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
+    OldFile old;
+    old.ownership = {info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777), {}};
+    if (!readAttributes(fd.get(), old.ownership.attributes)) {
+        return systemError(ErrorCode::CannotKeepOwner, errno);
+    }
+    return std::optional<OldFile>(std::move(old));
+}
+
+// Whether the kernel and the file system exchange two names atomically.
+bool exchangeUnsupported(int errnoValue) {
+    return errnoValue == EINVAL || errnoValue == ENOSYS || errnoValue == ENOTSUP;
+}
+
+int exchangeNames(int folder, const std::string& first, const std::string& second) {
+    return ::renameat2(folder, first.c_str(), folder, second.c_str(), RENAME_EXCHANGE);
+}
+
+} // namespace
+
+Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
+    const int folder = fdOf(*request.folder);
+    clearLeftovers(request, folder);
+
+    auto old = examineOldFile(request, folder);
+    if (!old) {
+        return old.error();
+    }
+    if (!old.value()) {
+        return ReplaceOutcome::Unchanged;
+    }
+    const Ownership& ownership = old.value()->ownership;
 
     bool ownerFailed = false;
     TempFile newBackup;
-    if (!newBackup.create(request.path, request.expected, ownership, ownerFailed)) {
+    if (!newBackup.create(folder, request.name, request.expected, ownership, ownerFailed)) {
         return ownerFailed ? systemError(ErrorCode::CannotKeepOwner, errno)
-                           : systemError(ErrorCode::CannotBackUp, errno, request.backup);
+                           : systemError(ErrorCode::CannotBackUp, errno, request.backupName);
     }
     TempFile newFile;
-    if (!newFile.create(request.path, request.bytes, ownership, ownerFailed)) {
+    if (!newFile.create(folder, request.name, request.bytes, ownership, ownerFailed)) {
         return ownerFailed ? systemError(ErrorCode::CannotKeepOwner, errno)
                            : systemError(ErrorCode::CannotWrite, errno);
     }
 
-    const std::string folder = folderOf(request.path);
-    const std::string previous = request.backup + std::string(kPreviousSuffix);
+    const std::string previous = request.backupName + std::string(kPreviousSuffix);
     struct stat backupInfo {};
-    const bool hadBackup = ::lstat(request.backup.c_str(), &backupInfo) == 0;
+    const bool hadBackup =
+        ::fstatat(folder, request.backupName.c_str(), &backupInfo, AT_SYMLINK_NOFOLLOW) == 0;
     // A folder or a device where the backup goes is the operator's, not an old backup.
     if (hadBackup && !S_ISREG(backupInfo.st_mode) && !S_ISLNK(backupInfo.st_mode)) {
         return systemError(ErrorCode::CannotBackUp, S_ISDIR(backupInfo.st_mode) ? EISDIR : EEXIST,
-                           request.backup);
+                           request.backupName);
     }
-    History history(request);
+    History history(request, folder);
     if (auto kept = history.keep(ownership); !kept) {
+        history.undo();
         return kept.error();
     }
-    if (hadBackup && ::rename(request.backup.c_str(), previous.c_str()) != 0) {
+    if (hadBackup &&
+        ::renameat(folder, request.backupName.c_str(), folder, previous.c_str()) != 0) {
         const int failure = errno;
         history.undo();
-        return systemError(ErrorCode::CannotBackUp, failure, request.backup);
+        return systemError(ErrorCode::CannotBackUp, failure, request.backupName);
     }
     const auto restoreBackup = [&] {
         if (hadBackup) {
-            ::rename(previous.c_str(), request.backup.c_str());
+            ::renameat(folder, previous.c_str(), folder, request.backupName.c_str());
         } else {
-            ::unlink(request.backup.c_str());
+            ::unlinkat(folder, request.backupName.c_str(), 0);
         }
         syncFolder(folder);
         history.undo();
     };
-    if (::rename(newBackup.path().c_str(), request.backup.c_str()) != 0) {
+    if (::renameat(folder, newBackup.name().c_str(), folder, request.backupName.c_str()) != 0) {
         const int failure = errno;
         restoreBackup();
-        return systemError(ErrorCode::CannotBackUp, failure, request.backup);
+        return systemError(ErrorCode::CannotBackUp, failure, request.backupName);
     }
     newBackup.release();
     syncFolder(folder);
     if (request.afterBackup) {
         request.afterBackup();
     }
-    if (::rename(newFile.path().c_str(), request.path.c_str()) != 0) {
-        const int failure = errno;
-        restoreBackup();
-        return systemError(ErrorCode::CannotReplace, failure);
+    if (request.beforeReplace) {
+        request.beforeReplace();
     }
-    newFile.release();
+
+    // The new file goes in by exchanging it with whatever is at the name now,
+    // and what came out is compared with the loaded bytes: a program that
+    // replaced the file without taking the lock, at any moment up to the
+    // exchange, gets its file back and the save is refused.
+    int exchanged = -1;
+    int exchangeFailure = EINVAL;
+    if (!request.withoutExchange) {
+        exchanged = exchangeNames(folder, newFile.name(), request.name);
+        exchangeFailure = errno;
+    }
+    if (exchanged == 0) {
+        const auto swappedOut = readAt(folder, newFile.name(), request.expected.size());
+        if (!swappedOut || swappedOut.value() != request.expected) {
+            if (exchangeNames(folder, newFile.name(), request.name) != 0) {
+                // The other program's file stays under the temporary name
+                // rather than being removed with it.
+                const int failure = errno;
+                const std::string kept = newFile.name();
+                newFile.release();
+                restoreBackup();
+                return systemError(ErrorCode::CannotReplace, failure, kept);
+            }
+            syncFolder(folder);
+            restoreBackup();
+            return plainError(ErrorCode::ChangedOnDisk);
+        }
+    } else {
+        if (!exchangeUnsupported(exchangeFailure)) {
+            restoreBackup();
+            return systemError(ErrorCode::CannotReplace, exchangeFailure);
+        }
+        // A last comparison, then a plain rename: a replacement by another
+        // program between the two is not seen.
+        const auto current = readAt(folder, request.name, request.expected.size());
+        if (!current || current.value() != request.expected) {
+            restoreBackup();
+            return plainError(ErrorCode::ChangedOnDisk);
+        }
+        if (::renameat(folder, newFile.name().c_str(), folder, request.name.c_str()) != 0) {
+            const int failure = errno;
+            restoreBackup();
+            return systemError(ErrorCode::CannotReplace, failure);
+        }
+        newFile.release();
+    }
+    // After an exchange the temporary name holds the old file: it goes with
+    // newFile's removal, after the new name is on disk.
     syncFolder(folder);
+    newFile.remove();
     if (hadBackup) {
-        ::unlink(previous.c_str());
-        syncFolder(folder);
+        ::unlinkat(folder, previous.c_str(), 0);
     }
+    syncFolder(folder);
     history.trim();
     return ReplaceOutcome::Replaced;
 }

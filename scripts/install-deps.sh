@@ -10,6 +10,7 @@ packages=(
     libmuparser-dev
     fonts-dejavu-core
     fonts-liberation
+    acl
 )
 if [ "$#" -gt 0 ]; then
     packages+=("$@")

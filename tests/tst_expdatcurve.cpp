@@ -206,6 +206,13 @@ void TestExpdatCurve::refusals_data() {
         << five << QStringList{"--formula", "L^"} << usage << QStringList{"does not parse"};
     QTest::newRow("formula empty")
         << five << QStringList{"--formula", " "} << usage << QStringList{"empty"};
+    // muParser's C interface aborts on a token of about 2,000 bytes.
+    QTest::newRow("formula of one long name")
+        << five << QStringList{"--formula", QString(2100, 'a')} << usage
+        << QStringList{"2100 bytes long", "at most 1000"};
+    QTest::newRow("formula of 100 kB")
+        << five << QStringList{"--formula", "L" + QString("+L").repeated(50'000)} << usage
+        << QStringList{"100001 bytes long"};
     QTest::newRow("formula of two values")
         << five << QStringList{"--formula", "L,2"} << usage << QStringList{"gives 2 values"};
     QTest::newRow("formula not a number") << five << QStringList{"--formula", "sqrt(3-L)"} << failed

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -30,14 +31,19 @@ struct SaveHooks {
 // A save of `bytes` over what the file holds now, under its folder's lock.
 Result<void> saveWithBackup(const std::string& path, const std::string& backup,
                             std::span<const char> bytes, const SaveHooks& hooks = {}) {
-    const auto lock = files::FolderLock::acquire(path, std::chrono::seconds(1));
+    const auto file = files::openFileFolder(path);
+    if (!file) {
+        return atStage(file.error(), ErrorStage::Save, path);
+    }
+    const auto lock = files::FolderLock::acquire(file.value().folder, std::chrono::seconds(1));
     if (!lock) {
         return atStage(lock.error(), ErrorStage::Save, path);
     }
     const auto current = files::readWholeFile(path, kMaxFileBytes);
     files::ReplaceRequest request;
-    request.path = path;
-    request.backup = backup;
+    request.folder = file.value().folder;
+    request.name = file.value().name;
+    request.backupName = QFileInfo(QString::fromStdString(backup)).fileName().toStdString();
     request.expected = current ? current.value() : Bytes{};
     request.bytes = bytes;
     request.afterBackup = hooks.afterBackup;

@@ -83,9 +83,7 @@ void TestPanelPicture::firstFrameShowsTheJpegWithoutAnImagePlugin() {
     QCOMPARE(loadedImagePlugins(), QStringList());
 
     // The same pixels as the JPEG file decoded now (the labels at the top aside).
-    const QString jpeg = QFileInfo(QStringLiteral(__FILE__))
-                             .dir()
-                             .filePath(QStringLiteral("../app/images/window.jpg"));
+    const QString jpeg = QStringLiteral(LXE_WINDOW_JPEG);
     const QImage source = QImage(jpeg).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(source.size(), frame.size());
     const int top = 17;

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -753,12 +754,16 @@ void TestSavePath::changedOnDiskRefused() {
 
 void TestSavePath::failedReplacePutsBackupBack_data() {
     QTest::addColumn<bool>("withBackup");
-    QTest::newRow("no backup before") << false;
-    QTest::newRow("an older backup") << true;
+    QTest::addColumn<bool>("withoutExchange");
+    QTest::newRow("no backup before") << false << false;
+    QTest::newRow("an older backup") << true << false;
+    QTest::newRow("no backup before, plain rename") << false << true;
+    QTest::newRow("an older backup, plain rename") << true << true;
 }
 
 void TestSavePath::failedReplacePutsBackupBack() {
     QFETCH(bool, withBackup);
+    QFETCH(bool, withoutExchange);
     const Layout layout = layOut(withBackup);
     QVERIFY(!layout.folder.empty());
     if (withBackup) {
@@ -768,9 +773,10 @@ void TestSavePath::failedReplacePutsBackupBack() {
     editor::EditSession session('.');
     QVERIFY(session.reload(layout.path));
     session.multiplierText = "2";
-    // Once the new backup is in place, a folder takes Exp.dat's name, so the
-    // final rename fails.
+    // Once the new backup is in place, a folder takes Exp.dat's name: the
+    // file the save would replace is not the one it loaded.
     editor::SaveOptions options;
+    options.withoutExchange = withoutExchange;
     bool backupWasNew = false;
     options.afterBackup = [&] {
         backupWasNew = readBytes(layout.backup) == loadedBytes();
@@ -780,8 +786,8 @@ void TestSavePath::failedReplacePutsBackupBack() {
     const auto saved = session.save(options);
     QVERIFY(backupWasNew);
     QVERIFY(!saved);
-    QCOMPARE(saved.error().code, ErrorCode::CannotReplace);
-    QCOMPARE(saved.error().systemError, EISDIR);
+    QCOMPARE(saved.error().code, ErrorCode::ChangedOnDisk);
+    QVERIFY(QFileInfo(QString::fromStdString(layout.path)).isDir());
 
     if (withBackup) {
         QCOMPARE(shown(readBytes(layout.backup)), toQt(olderBackup()));
