@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
-#include <io.h>
 #include <thread>
 
 namespace lxe::files {
@@ -104,22 +104,73 @@ Result<FileIdentity> identityOf(const std::string& path) {
                             info.nFileIndexLow};
 }
 
+Result<FileInFolder> openFileFolder(const std::string& path) {
+    auto shown = resolvedPath(path);
+    if (!shown) {
+        return shown.error();
+    }
+    // Links on the way to the folder are followed once, here; the handle
+    // stays open for as long as the session has the file.
+    Handle folder = openExisting(folderOf(shown.value()),
+                                 FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
+                                     READ_CONTROL | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (!folder.valid()) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    const DWORD needed =
+        ::GetFinalPathNameByHandleW(folder.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    std::wstring resolved(needed, L'\0');
+    const DWORD length = needed == 0 ? 0
+                                     : ::GetFinalPathNameByHandleW(folder.get(), resolved.data(),
+                                                                   needed, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= needed) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    resolved.resize(length);
+    const std::string longForm = utf8Of(resolved);
+    auto handle = std::make_shared<const Folder::Handle>(folder.release(), longForm);
+    std::string name = nameOf(shown.value());
+    return FileInFolder{Folder(shownPath(resolved), std::move(handle)), std::move(name),
+                        std::move(shown).value()};
+}
+
+Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::size_t maxBytes) {
+    const std::wstring path = longPath(pathIn(folder, name));
+    const Handle file = openWaiting(folder, [&] {
+        return Handle(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
+    });
+    if (!file.valid()) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(file.get(), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        Error error = plainError(ErrorCode::CannotRead);
+        error.systemError = ELOOP;
+        return finished(std::move(error));
+    }
+    if (auto regular = checkRegular(file.get()); !regular) {
+        return regular.error();
+    }
+    return readOpened(file.get(), maxBytes);
+}
+
 // The lock is a byte range of a hidden file in the folder, locked with
 // LockFileEx; the system lets go of it when the handle closes, also when the
-// process is killed. The handle lives in a C runtime descriptor, which is
-// what FolderLock keeps. Once the lock is held, the file itself is waited for
-// too: a program that holds it open without letting others delete (rename
-// over) it, as a game server reading its table may, keeps any save from
-// replacing it.
-Result<FolderLock> FolderLock::acquire(const std::string& fileInFolder,
-                                       std::chrono::milliseconds wait) {
-    const std::string lockPath = joined(folderOf(fileInFolder), kLockName);
-    Handle file(::CreateFileW(longPath(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+// process is killed. While it is held, the save waits up to the same time for
+// a file that another program (a game server reading its table) holds open
+// without sharing it.
+Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    Handle file(::CreateFileW(longPath(pathIn(folder, kLockName)).c_str(),
+                              GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (!file.valid()) {
         return lastError(ErrorCode::CannotLock);
     }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         OVERLAPPED range{};
         if (::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
@@ -135,42 +186,26 @@ Result<FolderLock> FolderLock::acquire(const std::string& fileInFolder,
         }
         std::this_thread::sleep_for(kLockPoll);
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.get()), 0);
-    if (fd < 0) {
-        return systemError(ErrorCode::CannotLock, ERROR_TOO_MANY_OPEN_FILES);
-    }
-    file.release();
-    FolderLock lock(fd);
-    for (;;) {
-        const Handle probe = openExisting(fileInFolder, DELETE);
-        const DWORD failure = probe.valid() ? ERROR_SUCCESS : ::GetLastError();
-        if (failure != ERROR_SHARING_VIOLATION && failure != ERROR_LOCK_VIOLATION) {
-            break; // free, or missing: the load says so
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return systemError(ErrorCode::CannotReplace, failure);
-        }
-        std::this_thread::sleep_for(kLockPoll);
-    }
-    return lock;
+    folder.handle().waitUntil = deadline;
+    return FolderLock(reinterpret_cast<std::intptr_t>(file.release()));
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
+    : handle_(std::exchange(other.handle_, -1)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) {
-            ::_close(fd_);
+        if (handle_ != -1) {
+            ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
         }
-        fd_ = std::exchange(other.fd_, -1);
+        handle_ = std::exchange(other.handle_, -1);
     }
     return *this;
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) {
-        ::_close(fd_); // closing the handle lets go of the lock
+    if (handle_ != -1) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); // lets go of the lock
     }
 }
 
@@ -207,20 +242,20 @@ Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
     return entries;
 }
 
+// The same names as fileaccess_posix.cpp gives them.
 std::uint64_t versionSerial(std::string_view name) {
     constexpr std::string_view kEnding = ".dat";
-    if (!name.ends_with(kEnding) || name.size() <= kEnding.size()) {
+    if (!name.ends_with(kEnding)) {
         return 0;
     }
     const std::string_view digits = name.substr(0, name.size() - kEnding.size());
     std::uint64_t serial = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9' || serial > UINT64_MAX / 10 - 1) {
-            return 0;
-        }
-        serial = serial * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto [end, failure] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), serial);
+    if (digits.empty() || failure != std::errc{} || end != digits.data() + digits.size()) {
+        return 0;
     }
-    return serial;
+    return versionName(serial) == name ? serial : 0;
 }
 
 std::string versionName(std::uint64_t serial) {

@@ -19,13 +19,27 @@ using namespace win32;
 
 namespace {
 
+// The long paths of the files a save touches, named in the folder opened at load.
+struct Target {
+    std::string folder;
+    std::string path;
+    std::string backup;
+    std::string history;
+};
+
+Target targetOf(const ReplaceRequest& request) {
+    const Folder& folder = *request.folder;
+    return {folder.handle().longPath, pathIn(folder, request.name),
+            pathIn(folder, request.backupName), pathIn(folder, request.historyName)};
+}
+
 // What a killed save can leave, cleared under the lock: temporary files, and
 // a previous backup set aside. That one goes back when the save never
 // replaced the file (the backup still equals it) or when the backup is gone.
-void clearLeftovers(const ReplaceRequest& request) {
-    const std::string folder = folderOf(request.path);
-    const std::string prefix = nameOf(request.path) + std::string(kTempInfix);
-    const std::string backupPrefix = nameOf(request.backup) + std::string(kTempInfix);
+void clearLeftovers(const ReplaceRequest& request, const Target& target) {
+    const std::string& folder = target.folder;
+    const std::string prefix = request.name + std::string(kTempInfix);
+    const std::string backupPrefix = request.backupName + std::string(kTempInfix);
     if (auto entries = listFolder(folder)) {
         for (const FolderEntry& entry : entries.value()) {
             if (entry.name.starts_with(prefix) || entry.name.starts_with(backupPrefix)) {
@@ -33,25 +47,25 @@ void clearLeftovers(const ReplaceRequest& request) {
             }
         }
     }
-    if (!request.historyFolder.empty()) {
-        if (auto entries = listFolder(request.historyFolder)) {
+    if (!request.historyName.empty()) {
+        if (auto entries = listFolder(target.history)) {
             for (const FolderEntry& entry : entries.value()) {
                 if (entry.name.find(kTempInfix) != std::string::npos) {
-                    removeFile(joined(request.historyFolder, entry.name));
+                    removeFile(joined(target.history, entry.name));
                 }
             }
         }
     }
-    const std::string previous = request.backup + std::string(kPreviousSuffix);
+    const std::string previous = target.backup + std::string(kPreviousSuffix);
     if (!exists(previous)) {
         return;
     }
     // Bounded, but not by this save's file: another program may have changed it.
-    const auto backup = readWholeFile(request.backup, kLeftoverCompareBytes);
-    const auto current = readWholeFile(request.path, kLeftoverCompareBytes);
-    if (!exists(request.backup) ||
+    const auto backup = readWholeFile(target.backup, kLeftoverCompareBytes);
+    const auto current = readWholeFile(target.path, kLeftoverCompareBytes);
+    if (!exists(target.backup) ||
         (backup.ok() && current.ok() && backup.value() == current.value())) {
-        moveReplacing(previous, request.backup);
+        moveReplacing(previous, target.backup);
     } else {
         removeFile(previous);
     }
@@ -111,8 +125,9 @@ private:
 // oldest versions once it succeeded.
 class History {
 public:
-    explicit History(const ReplaceRequest& request)
-        : request_(request) {}
+    History(const ReplaceRequest& request, const Target& target)
+        : request_(request)
+        , folder_(target.history) {}
 
     Result<void> keep() {
         if (request_.historyKeep == 0) {
@@ -133,8 +148,8 @@ public:
             }
         }
         TempFile version;
-        if (!version.create(joined(request_.historyFolder, versionName(newest + 1)),
-                            request_.expected, FILE_ATTRIBUTE_NORMAL)) {
+        if (!version.create(joined(folder_, versionName(newest + 1)), request_.expected,
+                            FILE_ATTRIBUTE_NORMAL)) {
             return failure(::GetLastError());
         }
         const std::string added = pathOf(newest + 1);
@@ -154,7 +169,7 @@ public:
             removeFile(added_);
         }
         if (madeFolder_) {
-            ::RemoveDirectoryW(longPath(request_.historyFolder).c_str());
+            ::RemoveDirectoryW(longPath(folder_).c_str());
         }
     }
 
@@ -174,24 +189,22 @@ public:
     }
 
 private:
-    std::string pathOf(std::uint64_t serial) const {
-        return joined(request_.historyFolder, versionName(serial));
-    }
+    std::string pathOf(std::uint64_t serial) const { return joined(folder_, versionName(serial)); }
 
     Error failure(DWORD code) const {
-        return systemError(ErrorCode::CannotKeepVersion, code, request_.historyFolder);
+        return systemError(ErrorCode::CannotKeepVersion, code, request_.historyName);
     }
 
     // The folder, which inherits its permissions from the file's own folder.
     Result<void> makeFolder() {
-        if (!::CreateDirectoryW(longPath(request_.historyFolder).c_str(), nullptr)) {
+        if (!::CreateDirectoryW(longPath(folder_).c_str(), nullptr)) {
             const DWORD code = ::GetLastError();
             if (code != ERROR_ALREADY_EXISTS) {
                 return failure(code);
             }
             // Only a real folder: a link there could lead the versions, and their
             // trimming, into any folder of the system.
-            const DWORD attributes = attributesOf(request_.historyFolder);
+            const DWORD attributes = attributesOf(folder_);
             if (attributes == INVALID_FILE_ATTRIBUTES) {
                 return failure(::GetLastError());
             }
@@ -206,11 +219,11 @@ private:
     }
 
     Result<std::vector<std::uint64_t>> serials() const {
-        auto entries = listFolder(request_.historyFolder);
+        auto entries = listFolder(folder_);
         if (!entries) {
             Error error = entries.error();
             error.code = ErrorCode::CannotKeepVersion;
-            error.value = request_.historyFolder;
+            error.value = request_.historyName;
             return finished(std::move(error));
         }
         std::vector<std::uint64_t> found;
@@ -224,6 +237,7 @@ private:
     }
 
     const ReplaceRequest& request_;
+    const std::string& folder_;
     std::string added_;
     bool madeFolder_ = false;
 };
@@ -241,12 +255,21 @@ Result<FileIdentity> identityOfOpen(HANDLE file) {
 } // namespace
 
 Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
-    clearLeftovers(request);
+    if (!request.folder) {
+        return plainError(ErrorCode::NoTable);
+    }
+    const Target target = targetOf(request);
+    clearLeftovers(request, target);
 
     // Held until it is replaced: others may read it and rename over it (which
     // the identity check below sees) but not write to it.
-    Handle held = openExisting(request.path, GENERIC_READ | READ_CONTROL,
-                               FILE_SHARE_READ | FILE_SHARE_DELETE);
+    // A link at the name now is another file than the one loaded.
+    const std::wstring wide = longPath(target.path);
+    Handle held = openWaiting(*request.folder, [&] {
+        return Handle(::CreateFileW(wide.c_str(), GENERIC_READ | READ_CONTROL,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    });
     if (!held.valid()) {
         const DWORD failure = ::GetLastError();
         return failure == ERROR_SHARING_VIOLATION ? systemError(ErrorCode::CannotReplace, failure)
@@ -285,56 +308,59 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     }
 
     TempFile newBackup;
-    if (!newBackup.create(request.path, request.expected, attributes)) {
-        return lastError(ErrorCode::CannotBackUp, request.backup);
+    if (!newBackup.create(target.path, request.expected, attributes)) {
+        return lastError(ErrorCode::CannotBackUp, request.backupName);
     }
     TempFile newFile;
-    if (!newFile.create(request.path, request.bytes, attributes)) {
+    if (!newFile.create(target.path, request.bytes, attributes)) {
         return lastError(ErrorCode::CannotWrite);
     }
     if (!permissions.giveTo(newBackup.path()) || !permissions.giveTo(newFile.path())) {
         return lastError(ErrorCode::CannotKeepOwner);
     }
 
-    const std::string previous = request.backup + std::string(kPreviousSuffix);
-    const DWORD backupAttributes = attributesOf(request.backup);
+    const std::string previous = target.backup + std::string(kPreviousSuffix);
+    const DWORD backupAttributes = attributesOf(target.backup);
     const bool hadBackup = backupAttributes != INVALID_FILE_ATTRIBUTES;
     // A folder where the backup goes is the operator's, not an old backup.
     if (hadBackup && (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return systemError(ErrorCode::CannotBackUp, ERROR_DIRECTORY, request.backup);
+        return systemError(ErrorCode::CannotBackUp, ERROR_DIRECTORY, request.backupName);
     }
-    History history(request);
+    History history(request, target);
     if (auto kept = history.keep(); !kept) {
         return kept.error();
     }
     if (hadBackup) {
         // An old backup made read-only by hand is still only a backup.
         if ((backupAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            ::SetFileAttributesW(longPath(request.backup).c_str(),
+            ::SetFileAttributesW(longPath(target.backup).c_str(),
                                  backupAttributes & ~FILE_ATTRIBUTE_READONLY);
         }
-        if (!moveReplacing(request.backup, previous)) {
+        if (!moveReplacing(target.backup, previous)) {
             const DWORD failure = ::GetLastError();
             history.undo();
-            return systemError(ErrorCode::CannotBackUp, failure, request.backup);
+            return systemError(ErrorCode::CannotBackUp, failure, request.backupName);
         }
     }
     const auto restoreBackup = [&] {
         if (hadBackup) {
-            moveReplacing(previous, request.backup);
+            moveReplacing(previous, target.backup);
         } else {
-            removeFile(request.backup);
+            removeFile(target.backup);
         }
         history.undo();
     };
-    if (!moveReplacing(newBackup.path(), request.backup)) {
+    if (!moveReplacing(newBackup.path(), target.backup)) {
         const DWORD failure = ::GetLastError();
         restoreBackup();
-        return systemError(ErrorCode::CannotBackUp, failure, request.backup);
+        return systemError(ErrorCode::CannotBackUp, failure, request.backupName);
     }
     newBackup.release();
     if (request.afterBackup) {
         request.afterBackup();
+    }
+    if (request.beforeReplace) {
+        request.beforeReplace();
     }
     // What Windows lacks is RENAME_EXCHANGE: the old file keeps a second name
     // (a hard link) through the rename, so that what was replaced can be
@@ -342,10 +368,10 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     // The handle held since the check must be closed before the rename, as
     // Wine refuses to replace an open file.
     const std::string replaced =
-        request.path + std::string(kTempInfix) + "old-" + std::to_string(::GetCurrentProcessId());
+        target.path + std::string(kTempInfix) + "old-" + std::to_string(::GetCurrentProcessId());
     removeFile(replaced);
-    const bool linked =
-        ::CreateHardLinkW(longPath(replaced).c_str(), longPath(request.path).c_str(), nullptr) != 0;
+    const bool linked = !request.withoutExchange &&
+                        ::CreateHardLinkW(longPath(replaced).c_str(), wide.c_str(), nullptr) != 0;
     const auto dropLink = [&] {
         if (linked) {
             removeFile(replaced);
@@ -353,14 +379,14 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     };
     held.close();
     // The file at the path must still be the one whose bytes were checked.
-    const auto now = identityOf(request.path);
+    const auto now = identityOf(target.path);
     const auto kept = linked ? identityOf(replaced) : now;
     if (!now || now.value() != identity.value() || !kept || kept.value() != identity.value()) {
         dropLink();
         restoreBackup();
         return plainError(ErrorCode::ChangedOnDisk);
     }
-    if (!moveReplacing(newFile.path(), request.path)) {
+    if (!moveReplacing(newFile.path(), target.path)) {
         const DWORD failure = ::GetLastError();
         dropLink();
         restoreBackup();
@@ -371,7 +397,7 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
         // Written to between the check and the rename: that writer's bytes go back.
         const auto was = readWholeFile(replaced, request.expected.size());
         if (!sameBytes(was, request.expected)) {
-            if (moveReplacing(replaced, request.path)) {
+            if (moveReplacing(replaced, target.path)) {
                 restoreBackup();
             }
             return plainError(ErrorCode::ChangedOnDisk);

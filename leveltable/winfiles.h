@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <windows.h>
 
@@ -161,9 +162,10 @@ inline std::string nameOf(const std::string& path) {
     return path.substr(slash + 1);
 }
 
+// A name in a folder; "\\" between them, as a "\\?\" path takes no "/".
 inline std::string joined(const std::string& folder, std::string_view name) {
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
-        return folder + "/" + std::string(name);
+        return folder + "\\" + std::string(name);
     }
     return folder + std::string(name);
 }
@@ -341,6 +343,54 @@ public:
 private:
     std::string path_;
 };
+
+} // namespace lxe::files::win32
+
+namespace lxe::files {
+
+// An opened folder: its handle, held without delete sharing so that Windows
+// refuses to rename, delete or replace the folder (or any folder above it)
+// while a session has it, and the path the handle resolved to when it was
+// opened, in the long form, by which the calls name the files in it. A lock
+// taken on it sets the moment until which a file held open without sharing
+// by another program is waited for.
+struct Folder::Handle {
+    Handle(HANDLE folder, std::string longPath)
+        : folder(folder)
+        , longPath(std::move(longPath)) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { ::CloseHandle(folder); }
+    HANDLE folder;
+    std::string longPath; // "\\?\C:\Servers\eu1\Script", UTF-8
+    mutable std::chrono::steady_clock::time_point waitUntil{};
+};
+
+} // namespace lxe::files
+
+namespace lxe::files::win32 {
+
+inline std::string pathIn(const Folder& folder, std::string_view name) {
+    return joined(folder.handle().longPath, name);
+}
+
+// Opens a file, retrying while another program holds it without sharing it
+// and the folder's lock still allows waiting.
+template <typename Open> Handle openWaiting(const Folder& folder, Open open) {
+    for (;;) {
+        Handle file = open();
+        if (file.valid()) {
+            return file;
+        }
+        const DWORD failure = ::GetLastError();
+        if ((failure != ERROR_SHARING_VIOLATION && failure != ERROR_LOCK_VIOLATION) ||
+            std::chrono::steady_clock::now() >= folder.handle().waitUntil) {
+            ::SetLastError(failure);
+            return file;
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+}
 
 inline bool sameBytes(const Result<Bytes>& file, std::span<const char> bytes) {
     return file.ok() &&
