@@ -21,7 +21,7 @@ build: configure
 	cmake --build $(BUILD_DIR)
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -LE wine
 
 # Starts the editor on a demo server laid out in the build folder; saving there
 # never touches committed files.
@@ -53,7 +53,7 @@ package:
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix dpkg-dev groff-base zip
 
-.PHONY: windows
+.PHONY: windows windows-test
 
 windows:
 	@bash scripts/install-deps.sh $(WINDOWS_PACKAGES)
@@ -64,6 +64,14 @@ windows:
 		-DLXE_MUPARSER_PREFIX=$(abspath $(WINDOWS_BUILD_DIR))/muparser/prefix \
 		-DBUILD_TESTING=OFF
 	cmake --build $(WINDOWS_BUILD_DIR)
+
+# expdat.exe under Wine (Debian's wine64, a prefix of its own in a temporary
+# folder) beside this build's expdat: tests/tst_expdatwine.cpp.
+windows-test: windows build
+	@bash scripts/install-deps.sh wine64
+	cmake -S . -B $(BUILD_DIR) -DLXE_WINDOWS_BUILD_DIR=$(abspath $(WINDOWS_BUILD_DIR))
+	cmake --build $(BUILD_DIR) --target tst_expdatwine
+	cd $(BUILD_DIR) && ctest -L wine --output-on-failure
 
 # Evidence that the tool holds up, each in its own build folder: the whole
 # test suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang),
