@@ -295,10 +295,10 @@ private slots:
         const QString name = QStringLiteral("windows\\Exp.dat");
         QProcess* first =
             startWine(kExpdatExe, {QStringLiteral("set"), QStringLiteral("--wait"),
-                                   QStringLiteral("60000"), name, QStringLiteral("1=111")});
+                                   QStringLiteral("60"), name, QStringLiteral("1=111")});
         QProcess* second =
             startWine(kExpdatExe, {QStringLiteral("set"), QStringLiteral("--wait"),
-                                   QStringLiteral("60000"), name, QStringLiteral("2=222")});
+                                   QStringLiteral("60"), name, QStringLiteral("2=222")});
         const Run a = finish(first);
         const Run b = finish(second);
         QVERIFY2(a.code == 0, qPrintable(a.err));
@@ -331,8 +331,8 @@ private slots:
         QTest::addColumn<int>("holdSeconds");
         QTest::addColumn<QString>("wait");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("held past the wait") << 20 << "1000" << false;
-        QTest::newRow("let go within the wait") << 4 << "60000" << true;
+        QTest::newRow("held past the wait") << 30 << "1" << false;
+        QTest::newRow("let go within the wait") << 8 << "60" << true;
     }
 
     void heldOpenFile() {
