@@ -118,6 +118,8 @@ Result<FileInFolder> openFileFolder(const std::string& path) {
     if (!folder.valid()) {
         return lastError(ErrorCode::CannotRead);
     }
+    // The path the handle resolved to; where the system cannot say (Wine past
+    // MAX_PATH), the path as given made absolute, which the handle still holds.
     const DWORD needed =
         ::GetFinalPathNameByHandleW(folder.get(), nullptr, 0, FILE_NAME_NORMALIZED);
     std::wstring resolved(needed, L'\0');
@@ -125,9 +127,10 @@ Result<FileInFolder> openFileFolder(const std::string& path) {
                                      : ::GetFinalPathNameByHandleW(folder.get(), resolved.data(),
                                                                    needed, FILE_NAME_NORMALIZED);
     if (length == 0 || length >= needed) {
-        return lastError(ErrorCode::CannotRead);
+        resolved = longPath(folderOf(shown.value()));
+    } else {
+        resolved.resize(length);
     }
-    resolved.resize(length);
     const std::string longForm = utf8Of(resolved);
     auto handle = std::make_shared<const Folder::Handle>(folder.release(), longForm);
     std::string name = nameOf(shown.value());

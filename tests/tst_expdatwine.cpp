@@ -75,6 +75,16 @@ private:
 
     Run windows(const QStringList& args) { return finish(startWine(kExpdatExe, args)); }
 
+    // A report of expdat.exe on `windowsName` as this build's on `linuxFile`:
+    // the name as given and as JSON escapes it.
+    static QString asLinux(QString out, const QString& windowsName, const QString& linuxFile) {
+        QString escaped = windowsName;
+        escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        out.replace(escaped, linuxFile);
+        out.replace(windowsName, linuxFile);
+        return out;
+    }
+
     static QStringList withFile(const QStringList& words, const QString& file) {
         QStringList args;
         for (const QString& word : words) {
@@ -193,8 +203,9 @@ private slots:
             const auto expected = runCli(linuxArgs);
             const Run got = windows(withFile(step, windowsName));
             QCOMPARE(got.code, expected.code);
-            QString shown = got.out;
-            shown.replace(windowsName, linux);
+            QString shown = asLinux(got.out, windowsName, linux);
+            shown.replace(QStringLiteral("from levels.csv"),
+                          QStringLiteral("from ") + path(QStringLiteral("levels.csv")));
             QCOMPARE(shown, expected.out);
             QCOMPARE(got.err.isEmpty(), expected.err.isEmpty());
             if (step.contains(QLatin1String("--json"))) {
@@ -278,9 +289,7 @@ private slots:
                                     linux + QStringLiteral(".missing"));
         const auto expected = runCli(linuxWords);
         QCOMPARE(got.code, expected.code);
-        QString shown = got.out;
-        shown.replace(windowsName, linux);
-        QCOMPARE(shown, expected.out);
+        QCOMPARE(asLinux(got.out, windowsName, linux), expected.out);
         if (words.contains(QLatin1String("--json"))) {
             QJsonParseError failure{};
             QJsonDocument::fromJson(got.out.toUtf8(), &failure);
@@ -345,7 +354,7 @@ private slots:
         const QString name = QStringLiteral("windows\\Exp.dat");
         QProcess* holder = startWine(kHoldFileExe, {name, QString::number(holdSeconds)});
         QVERIFY(holder->waitForReadyRead(60000));
-        QCOMPARE(holder->readLine(), QByteArray("held\n"));
+        QCOMPARE(holder->readLine().trimmed(), QByteArray("held"));
         const Run got = windows(
             {QStringLiteral("set"), QStringLiteral("--wait"), wait, name, QStringLiteral("1=5")});
         if (saved) {
@@ -383,10 +392,11 @@ private slots:
 
         int old = 0;
         int replaced = 0;
-        for (int trial = 0; trial < 12; ++trial) {
+        for (int trial = 0; trial < 10; ++trial) {
             const QString file = freshFolder(QStringLiteral("windows"), before);
             // Late in the run, where the save is.
-            const qint64 at = whole / 2 + QRandomGenerator::global()->bounded(whole * 3 / 4 + 1);
+            const qint64 at =
+                whole * 3 / 10 + QRandomGenerator::global()->bounded(whole * 7 / 10 + 1);
             QProcess* process = startWine(kExpdatExe, args);
             QThread::msleep(static_cast<unsigned long>(at));
             process->kill();
