@@ -21,7 +21,7 @@ build: configure
 	cmake --build $(BUILD_DIR)
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -LE wine
 
 # Starts the editor on a demo server laid out in the build folder; saving there
 # never touches committed files.
@@ -56,6 +56,33 @@ package:
 		-DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS"
 	cmake --build $(PKG_BUILD_DIR)
 	cd $(PKG_BUILD_DIR) && cpack -G DEB
+
+# expdat for Windows, cross-built with mingw-w64: $(WINDOWS_BUILD_DIR)/cli/expdat.exe,
+# static (no DLL beyond Windows' own), and $(WINDOWS_BUILD_DIR)/expdat-VERSION-windows-x64.zip
+# with the README for Windows and the manual page as text. muParser is built for
+# it from Debian's source package of the version libmuparser-dev has here.
+WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix dpkg-dev groff-base zip
+
+.PHONY: windows windows-test
+
+windows:
+	@bash scripts/install-deps.sh $(WINDOWS_PACKAGES)
+	bash scripts/build-muparser-mingw.sh $(WINDOWS_BUILD_DIR)/muparser \
+		$(WINDOWS_BUILD_DIR)/muparser/prefix
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+		-DLXE_MUPARSER_PREFIX=$(abspath $(WINDOWS_BUILD_DIR))/muparser/prefix \
+		-DBUILD_TESTING=OFF
+	cmake --build $(WINDOWS_BUILD_DIR)
+
+# expdat.exe under Wine (Debian's wine64, a prefix of its own in a temporary
+# folder) beside this build's expdat: tests/tst_expdatwine.cpp.
+windows-test: windows build
+	@bash scripts/install-deps.sh wine64
+	cmake -S . -B $(BUILD_DIR) -DLXE_WINDOWS_BUILD_DIR=$(abspath $(WINDOWS_BUILD_DIR))
+	cmake --build $(BUILD_DIR) --target tst_expdatwine
+	cd $(BUILD_DIR) && ctest -L wine --output-on-failure
 
 # Evidence that the tool holds up, each in its own build folder: the whole
 # test suite under AddressSanitizer and UndefinedBehaviorSanitizer (clang),

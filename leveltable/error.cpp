@@ -3,6 +3,7 @@
 #include "result.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace lxe {
@@ -80,8 +81,12 @@ std::string detail(const Error& error) {
     case ErrorCode::NoTable:
         return "no level table is loaded";
     case ErrorCode::WriteProtected:
+#ifdef _WIN32
+        return "it is read-only (its read-only attribute is set); nothing was changed";
+#else
         return "it is write-protected (mode " + error.value +
                ", no write permission for anyone); nothing was changed";
+#endif
     case ErrorCode::ChangedOnDisk:
         return "the file was changed on disk since it was loaded; nothing was changed. Reload it "
                "and make the edit again";
@@ -112,11 +117,13 @@ std::string detail(const Error& error) {
                "example \"server path = /srv/gameserver\"";
     }
     case ErrorCode::CannotReplace:
+#ifndef _WIN32
         if (error.systemError == EBUSY) {
             return withReason("cannot replace it", error.systemError) +
                    " (it looks mounted on its own, as containers mount single files: mount its "
                    "folder instead); nothing was changed";
         }
+#endif
         return withReason("cannot replace it", error.systemError) + "; nothing was changed";
     }
     return error.message;
@@ -125,6 +132,12 @@ std::string detail(const Error& error) {
 } // namespace
 
 std::string systemReason(int systemError) {
+#ifdef _WIN32
+    // The Windows file access gives a sharing violation as EBUSY.
+    if (systemError == EBUSY) {
+        return "another program has it open without sharing it (a running game server may)";
+    }
+#endif
     return std::strerror(systemError);
 }
 

@@ -1,0 +1,28 @@
+// `expdat plot` where this build has no plot program: the drawing needs Qt's
+// painter, which a build without Qt (expdat.exe for Windows) does not have.
+
+#include "commands.h"
+
+namespace lxe::cli {
+
+namespace {
+
+int refusePlot(const CommandLine&, const Io& io) {
+    return io.fail("plot is not available in this build of expdat: drawing needs Qt, which it "
+                   "was built without. Draw the curves with the expdat of the Linux package, or "
+                   "chart the levels that \"expdat show --csv\" prints in a spreadsheet");
+}
+
+Runner plotRunner = &refusePlot;
+
+} // namespace
+
+void usePlotRunner(Runner runner) {
+    plotRunner = runner;
+}
+
+int runPlot(const CommandLine& line, const Io& io) {
+    return plotRunner(line, io);
+}
+
+} // namespace lxe::cli

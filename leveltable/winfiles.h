@@ -1,0 +1,400 @@
+#pragma once
+
+// What the Windows file access shares between its files: paths turned into
+// the wide API's long form, handles closed on scope exit, temporary files
+// beside a target, and errors made from the system's error codes. Only
+// fileaccess_win32.cpp and replacefile_win32.cpp include it.
+
+#include "fileaccess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <windows.h>
+
+namespace lxe::files::win32 {
+
+// The names of a save's temporary files, as on POSIX: "<file>.lxe-tmp-N" for
+// the new file and the new backup, "<backup>.lxe-prev" for the previous backup.
+constexpr std::string_view kTempInfix = ".lxe-tmp-";
+constexpr std::string_view kPreviousSuffix = ".lxe-prev";
+// The file in a folder whose byte range LockFileEx locks for a save.
+constexpr std::string_view kLockName = ".lxe-lock";
+constexpr auto kLockPoll = std::chrono::milliseconds(20);
+constexpr std::size_t kLeftoverCompareBytes = 64 * 1024 * 1024;
+// Every share mode: reading a file never keeps another program from it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The errno that stands for a system error code in an Error: the messages,
+// the window's words and --json's systemError are the same as on POSIX.
+// A file another program holds open without sharing it is EBUSY.
+inline int errnoOf(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    default:
+        return EIO;
+    }
+}
+
+inline Error systemError(ErrorCode code, DWORD systemCode, std::string value = {}) {
+    Error error;
+    error.code = code;
+    error.systemError = errnoOf(systemCode);
+    error.value = std::move(value);
+    return finished(std::move(error));
+}
+
+inline Error lastError(ErrorCode code, std::string value = {}) {
+    return systemError(code, ::GetLastError(), std::move(value));
+}
+
+inline Error plainError(ErrorCode code, std::string value = {}) {
+    Error error;
+    error.code = code;
+    error.value = std::move(value);
+    return finished(std::move(error));
+}
+
+// UTF-16 of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
+inline std::wstring wideOf(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          length);
+    return wide;
+}
+
+inline std::string utf8Of(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                             nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                          length, nullptr, nullptr);
+    return narrow;
+}
+
+// The path in the form every wide call takes at any length: made absolute
+// against the current folder, "/" read as "\", "." and ".." resolved, then
+// "\\?\" (or "\\?\UNC\" for a share) in front, which lifts MAX_PATH.
+inline std::wstring longPath(const std::string& path) {
+    std::wstring wide = wideOf(path);
+    if (wide.starts_with(L"\\\\?\\")) {
+        return wide;
+    }
+    const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return wide;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    full.resize(length);
+    if (full.starts_with(L"\\\\.\\")) {
+        return full; // a device: no long form
+    }
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+// The folder part of a path and its last name, "/" or "\" separating them.
+inline std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) {
+        return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+    }
+    if (slash == 0 || (slash == 2 && path[1] == ':')) {
+        return path.substr(0, slash + 1);
+    }
+    return path.substr(0, slash);
+}
+
+inline std::string nameOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) {
+        return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+    }
+    return path.substr(slash + 1);
+}
+
+// A name in a folder; "\\" between them, as a "\\?\" path takes no "/".
+inline std::string joined(const std::string& folder, std::string_view name) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
+        return folder + "\\" + std::string(name);
+    }
+    return folder + std::string(name);
+}
+
+// Closes a handle when it goes out of scope.
+class Handle {
+public:
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE)
+        : handle_(handle) {}
+    Handle(Handle&& other) noexcept
+        : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+    // Closes now and says whether the close succeeded.
+    bool close() {
+        const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+        return handle == INVALID_HANDLE_VALUE || handle == nullptr || ::CloseHandle(handle) != 0;
+    }
+
+private:
+    void reset() {
+        if (valid()) {
+            ::CloseHandle(handle_);
+        }
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle_;
+};
+
+// Opens an existing file or folder (FILE_FLAG_BACKUP_SEMANTICS) without
+// following a final symbolic link when `ownLink` is set.
+inline Handle openExisting(const std::string& path, DWORD access, DWORD share = kShareAll,
+                           bool ownLink = false) {
+    return Handle(::CreateFileW(
+        longPath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (ownLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+}
+
+inline bool writeAll(HANDLE handle, std::span<const char> bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+            return false;
+        }
+        bytes = bytes.subspan(written);
+    }
+    return true;
+}
+
+// The whole of an open file, at most maxBytes long.
+inline Result<Bytes> readOpened(HANDLE file, std::size_t maxBytes) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size)) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
+        return plainError(ErrorCode::TooLarge, std::to_string(size.QuadPart));
+    }
+    Bytes bytes(static_cast<std::size_t>(size.QuadPart) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maxBytes) {
+                return plainError(ErrorCode::TooLarge, "more than " + std::to_string(maxBytes));
+            }
+            bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+        }
+        DWORD got = 0;
+        const DWORD wanted =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - filled, 1u << 30));
+        if (!::ReadFile(file, bytes.data() + filled, wanted, &got, nullptr)) {
+            return lastError(ErrorCode::CannotRead);
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    if (filled > maxBytes) {
+        return plainError(ErrorCode::TooLarge, std::to_string(filled));
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// Attributes of a path itself (a link is not followed), or INVALID_FILE_ATTRIBUTES.
+inline DWORD attributesOf(const std::string& path) {
+    return ::GetFileAttributesW(longPath(path).c_str());
+}
+
+inline bool exists(const std::string& path) {
+    return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline bool removeFile(const std::string& path) {
+    const std::wstring wide = longPath(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    return ::DeleteFileW(wide.c_str()) != 0;
+}
+
+// Renames within a folder, replacing the target, through to the disk before it returns.
+inline bool moveReplacing(const std::string& from, const std::string& to) {
+    return ::MoveFileExW(longPath(from).c_str(), longPath(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// A temporary file beside `path` holding `bytes` with the given attributes,
+// flushed to the disk (FlushFileBuffers); removed again unless kept. Its name
+// is unique among the processes of this machine: the process id and a count.
+class TempFile {
+public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (!path_.empty()) {
+            removeFile(path_);
+        }
+    }
+
+    // GetLastError() tells why when this fails.
+    bool create(const std::string& beside, std::span<const char> bytes, DWORD attributes) {
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = beside + std::string(kTempInfix) +
+                                     std::to_string(::GetCurrentProcessId()) + "-" +
+                                     std::to_string(++counter);
+            Handle file(::CreateFileW(longPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file.valid()) {
+                if (::GetLastError() == ERROR_FILE_EXISTS) {
+                    continue;
+                }
+                return false;
+            }
+            path_ = name;
+            if (!writeAll(file.get(), bytes) || !::FlushFileBuffers(file.get())) {
+                const DWORD failure = ::GetLastError();
+                file.close();
+                ::SetLastError(failure);
+                return false;
+            }
+            if (!file.close()) {
+                return false;
+            }
+            // Read-only is set last: the file could not be written after it.
+            if (attributes != 0 && attributes != FILE_ATTRIBUTE_NORMAL) {
+                ::SetFileAttributesW(longPath(name).c_str(), attributes);
+            }
+            return true;
+        }
+        ::SetLastError(ERROR_FILE_EXISTS);
+        return false;
+    }
+
+    const std::string& path() const { return path_; }
+    void release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+} // namespace lxe::files::win32
+
+namespace lxe::files {
+
+// An opened folder: its handle, held without delete sharing so that Windows
+// refuses to rename, delete or replace the folder (or any folder above it)
+// while a session has it, and the path the handle resolved to when it was
+// opened, in the long form, by which the calls name the files in it. A lock
+// taken on it sets the moment until which a file held open without sharing
+// by another program is waited for.
+struct Folder::Handle {
+    Handle(HANDLE folder, std::string longPath)
+        : folder(folder)
+        , longPath(std::move(longPath)) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { ::CloseHandle(folder); }
+    HANDLE folder;
+    std::string longPath; // "\\?\C:\Servers\eu1\Script", UTF-8
+    mutable std::chrono::steady_clock::time_point waitUntil{};
+};
+
+} // namespace lxe::files
+
+namespace lxe::files::win32 {
+
+inline std::string pathIn(const Folder& folder, std::string_view name) {
+    return joined(folder.handle().longPath, name);
+}
+
+// Opens a file, retrying while another program holds it without sharing it
+// and the folder's lock still allows waiting.
+template <typename Open> Handle openWaiting(const Folder& folder, Open open) {
+    for (;;) {
+        Handle file = open();
+        if (file.valid()) {
+            return file;
+        }
+        const DWORD failure = ::GetLastError();
+        if ((failure != ERROR_SHARING_VIOLATION && failure != ERROR_LOCK_VIOLATION) ||
+            std::chrono::steady_clock::now() >= folder.handle().waitUntil) {
+            ::SetLastError(failure);
+            return file;
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+}
+
+inline bool sameBytes(const Result<Bytes>& file, std::span<const char> bytes) {
+    return file.ok() &&
+           std::equal(file.value().begin(), file.value().end(), bytes.begin(), bytes.end());
+}
+
+} // namespace lxe::files::win32

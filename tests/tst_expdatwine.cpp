@@ -1,0 +1,420 @@
+// expdat.exe, the Windows build, run under Wine beside this build's expdat:
+// the same edits give the same bytes, backups and history, the same exit
+// codes and JSON, and its save loses nothing to a second writer, a read-only
+// file, a file another program holds open without sharing, or a kill.
+
+#include "clirun.h"
+#include "testbytes.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <sys/stat.h>
+
+using clirun::runCli;
+using testfiles::readAll;
+using testfiles::toQt;
+using testfiles::writeAll;
+
+namespace {
+
+const QString kWine = QStringLiteral(LXE_WINE);
+const QString kWineServer = QStringLiteral(LXE_WINESERVER);
+const QString kExpdatExe = QStringLiteral(LXE_WINDOWS_EXPDAT);
+const QString kHoldFileExe = QStringLiteral(LXE_WINDOWS_HOLDFILE);
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// One command line, each word with "FILE" standing for the edited file.
+using Steps = QList<QStringList>;
+
+} // namespace
+
+class TestExpdatWine : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QProcessEnvironment environment_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QProcess* startWine(const QString& program, const QStringList& args) {
+        auto* process = new QProcess(this);
+        process->setProcessEnvironment(environment_);
+        process->setWorkingDirectory(dir_.path());
+        process->start(kWine, QStringList{program} + args);
+        return process;
+    }
+
+    static Run finish(QProcess* process, int timeoutMs = 120000) {
+        Run run;
+        if (!process->waitForFinished(timeoutMs)) {
+            process->kill();
+            process->waitForFinished();
+            run.err = QStringLiteral("<timed out>");
+            return run;
+        }
+        run.code = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        run.out = QString::fromUtf8(process->readAllStandardOutput());
+        run.err = QString::fromUtf8(process->readAllStandardError());
+        process->deleteLater();
+        return run;
+    }
+
+    Run windows(const QStringList& args) { return finish(startWine(kExpdatExe, args)); }
+
+    // A report of expdat.exe on `windowsName` as this build's on `linuxFile`:
+    // the name as given and as JSON escapes it.
+    static QString asLinux(QString out, const QString& windowsName, const QString& linuxFile) {
+        QString escaped = windowsName;
+        escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+        out.replace(escaped, linuxFile);
+        out.replace(windowsName, linuxFile);
+        return out;
+    }
+
+    static QStringList withFile(const QStringList& words, const QString& file) {
+        QStringList args;
+        for (const QString& word : words) {
+            args << (word == QLatin1String("FILE") ? file : word);
+        }
+        return args;
+    }
+
+    // A fresh folder holding an Exp.dat: 150 levels, experience 100 per level.
+    QString freshFolder(const QString& name, const QByteArray& bytes) {
+        QDir(path(name)).removeRecursively();
+        QDir().mkpath(path(name));
+        writeAll(path(name + QStringLiteral("/Exp.dat")), bytes);
+        return path(name + QStringLiteral("/Exp.dat"));
+    }
+
+    static QByteArray startTable() { return toQt(testbytes::simpleFile(150)); }
+
+    // The history of a file: version names and their bytes.
+    static QMap<QString, QByteArray> historyOf(const QString& file) {
+        QMap<QString, QByteArray> versions;
+        const QDir history(file + QStringLiteral(".history"));
+        for (const QString& name : history.entryList(QDir::Files)) {
+            versions.insert(name, readAll(history.filePath(name)));
+        }
+        return versions;
+    }
+
+    // What remains of a save in the folder besides the file, its backup, its
+    // history and the lock file: any temporary is a leftover.
+    static QStringList leftovers(const QString& folder) {
+        QStringList found;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            if (name.contains(QLatin1String(".lxe-tmp-")) ||
+                name.endsWith(QLatin1String(".lxe-prev"))) {
+                found << name;
+            }
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        QVERIFY2(QFile::exists(kWine), qPrintable(kWine + QStringLiteral(" is missing")));
+        QVERIFY2(QFile::exists(kExpdatExe), qPrintable(kExpdatExe + QStringLiteral(" is missing")));
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert(QStringLiteral("WINEPREFIX"), path(QStringLiteral("wineprefix")));
+        environment_.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        // No Mono or Gecko installer when the prefix is made, and no window.
+        environment_.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        environment_.remove(QStringLiteral("DISPLAY"));
+        // One wine server for the whole run: each program then starts in seconds.
+        QProcess server;
+        server.setProcessEnvironment(environment_);
+        server.start(kWineServer, {QStringLiteral("-p")});
+        QVERIFY(server.waitForFinished(60000));
+        const Run version = windows({QStringLiteral("--version")});
+        QCOMPARE(version.code, 0);
+        QVERIFY2(version.out.startsWith(QLatin1String("expdat ")), qPrintable(version.out));
+    }
+
+    void cleanupTestCase() {
+        QProcess server;
+        server.setProcessEnvironment(environment_);
+        server.start(kWineServer, {QStringLiteral("-k")});
+        server.waitForFinished(60000);
+    }
+
+    // Every command that saves, run by expdat.exe on one copy and by this
+    // build on another: the files, backups and history versions hold the
+    // same bytes, the exit codes agree, and the reports read the same but
+    // for the file's name.
+    void savesMatchLinux_data() {
+        QTest::addColumn<Steps>("steps");
+        QTest::newRow("set") << Steps{{"set", "FILE", "1=777", "2=1999.75", "149=123456789"}};
+        QTest::newRow("scale") << Steps{{"scale", "--index", "3", "FILE"}};
+        QTest::newRow("levelmax up") << Steps{{"levelmax", "FILE", "153"}};
+        QTest::newRow("levelmax down") << Steps{{"levelmax", "FILE", "20"}};
+        QTest::newRow("import") << Steps{{"import", "FILE", "--csv", "levels.csv"}};
+        QTest::newRow("apply") << Steps{
+            {"apply", "FILE", "3=4000", "--levelmax", "151", "--index", "2"}};
+        QTest::newRow("curve through")
+            << Steps{{"curve", "FILE", "--through", "10=5000,100=800000"}};
+        QTest::newRow("curve formula")
+            << Steps{{"curve", "FILE", "--formula", "1000*L^2.2", "--levels", "5-60"}};
+        QTest::newRow("restore") << Steps{
+            {"set", "FILE", "1=5"}, {"set", "FILE", "2=6"}, {"restore", "FILE", "1"}};
+        QTest::newRow("history bound") << Steps{{"set", "--history", "2", "FILE", "1=1"},
+                                                {"set", "--history", "2", "FILE", "1=2"},
+                                                {"set", "--history", "2", "FILE", "1=3"}};
+        QTest::newRow("json") << Steps{{"set", "--json", "FILE", "4=44"}};
+        QTest::newRow("exit code changed") << Steps{{"set", "--exit-code", "FILE", "1=101"}};
+        QTest::newRow("exit code unchanged") << Steps{{"set", "--exit-code", "FILE", "1=100"}};
+        QTest::newRow("dry run") << Steps{{"scale", "--dry-run", "--index", "2", "FILE"}};
+        QTest::newRow("final level refused") << Steps{{"set", "FILE", "150=5"}};
+        QTest::newRow("unknown option") << Steps{{"set", "--frobnicate", "FILE", "1=5"}};
+        QTest::newRow("bad formula") << Steps{{"curve", "FILE", "--formula", "L*("}};
+    }
+
+    void savesMatchLinux() {
+        QFETCH(Steps, steps);
+        // A CSV of a shorter table for import.
+        const QString other = freshFolder(QStringLiteral("other"), toQt(testbytes::simpleFile(40)));
+        QCOMPARE(runCli({QStringLiteral("export"), other, QStringLiteral("--csv"),
+                         path(QStringLiteral("levels.csv"))})
+                     .code,
+                 0);
+        const QString linux = freshFolder(QStringLiteral("linux"), startTable());
+        const QString windowsFile = freshFolder(QStringLiteral("windows"), startTable());
+        const QString windowsName = QStringLiteral("windows\\Exp.dat");
+        for (const QStringList& step : steps) {
+            QStringList linuxArgs = withFile(step, linux);
+            linuxArgs.replaceInStrings(QStringLiteral("levels.csv"),
+                                       path(QStringLiteral("levels.csv")));
+            const auto expected = runCli(linuxArgs);
+            const Run got = windows(withFile(step, windowsName));
+            QCOMPARE(got.code, expected.code);
+            QString shown = asLinux(got.out, windowsName, linux);
+            shown.replace(QStringLiteral("from levels.csv"),
+                          QStringLiteral("from ") + path(QStringLiteral("levels.csv")));
+            QCOMPARE(shown, expected.out);
+            QCOMPARE(got.err.isEmpty(), expected.err.isEmpty());
+            if (step.contains(QLatin1String("--json"))) {
+                QJsonParseError failure{};
+                QJsonDocument::fromJson(got.out.toUtf8(), &failure);
+                QVERIFY2(failure.error == QJsonParseError::NoError, qPrintable(got.out));
+            }
+        }
+        QCOMPARE(readAll(windowsFile), readAll(linux));
+        QCOMPARE(readAll(windowsFile + QStringLiteral(".sav")),
+                 readAll(linux + QStringLiteral(".sav")));
+        QCOMPARE(historyOf(windowsFile), historyOf(linux));
+        QCOMPARE(leftovers(path(QStringLiteral("windows"))), QStringList());
+    }
+
+    // The paths an operator writes on Windows: a drive letter (Wine's Z: is
+    // this system's root), forward slashes, a relative path, a name that is
+    // not ASCII, and a path longer than MAX_PATH.
+    void pathForms_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("spelled");
+        const QString longFolder = QStringLiteral("long/") + QString(60, QLatin1Char('a')) +
+                                   QLatin1Char('/') + QString(60, QLatin1Char('b')) +
+                                   QLatin1Char('/') + QString(60, QLatin1Char('c')) +
+                                   QLatin1Char('/') + QString(60, QLatin1Char('d'));
+        QTest::newRow("drive letter") << "drive" << QStringLiteral("DRIVE\\Exp.dat");
+        QTest::newRow("forward slashes") << "slashes" << QStringLiteral("slashes/Exp.dat");
+        QTest::newRow("dot dot") << "dots" << QStringLiteral(".\\other\\..\\dots\\Exp.dat");
+        QTest::newRow("not ASCII")
+            << QStringLiteral("serveur-été-日本") << QStringLiteral("serveur-été-日本\\Exp.dat");
+        QTest::newRow("longer than MAX_PATH")
+            << longFolder << (longFolder + QStringLiteral("/Exp.dat"));
+    }
+
+    void pathForms() {
+        QFETCH(QString, folder);
+        QFETCH(QString, spelled);
+        QDir().mkpath(path(QStringLiteral("other")));
+        const QString file = freshFolder(folder, startTable());
+        if (spelled.startsWith(QLatin1String("DRIVE"))) {
+            spelled.replace(QStringLiteral("DRIVE"),
+                            QStringLiteral("Z:") + QDir::toNativeSeparators(path(folder)));
+        }
+        const Run got = windows({QStringLiteral("set"), spelled, QStringLiteral("1=4321")});
+        QVERIFY2(got.code == 0, qPrintable(got.err));
+        QVERIFY2(got.out.contains(spelled), qPrintable(got.out));
+        QVERIFY(readAll(file) != startTable());
+        QCOMPARE(readAll(file + QStringLiteral(".sav")), startTable());
+        const Run shown = windows({QStringLiteral("show"), QStringLiteral("--csv"), spelled});
+        QCOMPARE(shown.code, 0);
+        QVERIFY2(shown.out.contains(QLatin1String("\n1,1,4321\n")), qPrintable(shown.out));
+    }
+
+    // Reading commands agree with this build's output, JSON included.
+    void readsMatchLinux_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("show") << QStringList{"show", "FILE"};
+        QTest::newRow("show json") << QStringList{"show", "--json", "FILE"};
+        QTest::newRow("check strict") << QStringList{"check", "--strict", "FILE"};
+        QTest::newRow("check json") << QStringList{"check", "--json", "FILE"};
+        QTest::newRow("missing file") << QStringList{"show", "FILE.missing"};
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"frobnicate"};
+        QTest::newRow("plot") << QStringList{"plot", "FILE", "-o", "x.png"};
+    }
+
+    void readsMatchLinux() {
+        QFETCH(QStringList, words);
+        const QString linux = freshFolder(QStringLiteral("linux"), startTable());
+        freshFolder(QStringLiteral("windows"), startTable());
+        const QString windowsName = QStringLiteral("windows\\Exp.dat");
+        const Run got = windows(withFile(words, windowsName));
+        if (words.value(0) == QLatin1String("plot")) {
+            // No Qt in expdat.exe: a clear refusal instead of a picture.
+            QCOMPARE(got.code, 1);
+            QVERIFY2(got.err.contains(QLatin1String("plot is not available")), qPrintable(got.err));
+            return;
+        }
+        QStringList linuxWords = withFile(words, linux);
+        linuxWords.replaceInStrings(QStringLiteral("FILE.missing"),
+                                    linux + QStringLiteral(".missing"));
+        const auto expected = runCli(linuxWords);
+        QCOMPARE(got.code, expected.code);
+        QCOMPARE(asLinux(got.out, windowsName, linux), expected.out);
+        if (words.contains(QLatin1String("--json"))) {
+            QJsonParseError failure{};
+            QJsonDocument::fromJson(got.out.toUtf8(), &failure);
+            QVERIFY2(failure.error == QJsonParseError::NoError, qPrintable(got.out));
+        }
+    }
+
+    // Two expdat.exe set at once on one file: each waits for the other's
+    // lock, and both edits are in the file.
+    void concurrentSetsLoseNoEdit() {
+        const QString file = freshFolder(QStringLiteral("windows"), startTable());
+        const QString name = QStringLiteral("windows\\Exp.dat");
+        QProcess* first =
+            startWine(kExpdatExe, {QStringLiteral("set"), QStringLiteral("--wait"),
+                                   QStringLiteral("60"), name, QStringLiteral("1=111")});
+        QProcess* second =
+            startWine(kExpdatExe, {QStringLiteral("set"), QStringLiteral("--wait"),
+                                   QStringLiteral("60"), name, QStringLiteral("2=222")});
+        const Run a = finish(first);
+        const Run b = finish(second);
+        QVERIFY2(a.code == 0, qPrintable(a.err));
+        QVERIFY2(b.code == 0, qPrintable(b.err));
+        const auto shown = runCli({QStringLiteral("show"), QStringLiteral("--csv"), file});
+        QVERIFY2(shown.out.contains(QLatin1String("\n1,1,111\n")), qPrintable(shown.out));
+        QVERIFY2(shown.out.contains(QLatin1String("\n2,2,222\n")), qPrintable(shown.out));
+        QCOMPARE(historyOf(file).size(), 2);
+        QCOMPARE(leftovers(path(QStringLiteral("windows"))), QStringList());
+    }
+
+    // The read-only attribute (Wine's reading of a file nobody may write) is
+    // the write-protection refusal: nothing is written, not even the backup.
+    void readOnlyRefused() {
+        const QString file = freshFolder(QStringLiteral("windows"), startTable());
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
+        const Run got = windows(
+            {QStringLiteral("set"), QStringLiteral("windows\\Exp.dat"), QStringLiteral("1=5")});
+        ::chmod(QFile::encodeName(file).constData(), 0644);
+        QCOMPARE(got.code, 1);
+        QVERIFY2(got.err.contains(QLatin1String("read-only")), qPrintable(got.err));
+        QCOMPARE(readAll(file), startTable());
+        QVERIFY(!QFile::exists(file + QStringLiteral(".sav")));
+        QCOMPARE(historyOf(file).size(), 0);
+    }
+
+    // A file held open without sharing: refused once --wait runs out, with
+    // nothing lost; saved once the holder lets go within --wait.
+    void heldOpenFile_data() {
+        QTest::addColumn<int>("holdSeconds");
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("held past the wait") << 30 << "1" << false;
+        QTest::newRow("let go within the wait") << 8 << "60" << true;
+    }
+
+    void heldOpenFile() {
+        QFETCH(int, holdSeconds);
+        QFETCH(QString, wait);
+        QFETCH(bool, saved);
+        QVERIFY2(QFile::exists(kHoldFileExe),
+                 qPrintable(kHoldFileExe + QStringLiteral(" is missing")));
+        const QString file = freshFolder(QStringLiteral("windows"), startTable());
+        const QString name = QStringLiteral("windows\\Exp.dat");
+        QProcess* holder = startWine(kHoldFileExe, {name, QString::number(holdSeconds)});
+        QVERIFY(holder->waitForReadyRead(60000));
+        QCOMPARE(holder->readLine().trimmed(), QByteArray("held"));
+        const Run got = windows(
+            {QStringLiteral("set"), QStringLiteral("--wait"), wait, name, QStringLiteral("1=5")});
+        if (saved) {
+            QVERIFY2(got.code == 0, qPrintable(got.err));
+            QCOMPARE(readAll(file + QStringLiteral(".sav")), startTable());
+        } else {
+            QCOMPARE(got.code, 1);
+            QVERIFY2(
+                got.err.contains(QLatin1String("another program has it open without sharing it")),
+                qPrintable(got.err));
+            QCOMPARE(readAll(file), startTable());
+            QVERIFY(!QFile::exists(file + QStringLiteral(".sav")));
+        }
+        holder->kill();
+        finish(holder);
+        QCOMPARE(leftovers(path(QStringLiteral("windows"))), QStringList());
+    }
+
+    // expdat.exe killed at moments spread over its run, the save included:
+    // Exp.dat always holds the old bytes or the new ones, the backup never
+    // holds anything else, and the next save clears what was left.
+    void killDuringSave() {
+        const QByteArray before = startTable();
+        const QString linux = freshFolder(QStringLiteral("linux"), before);
+        QCOMPARE(runCli({QStringLiteral("set"), linux, QStringLiteral("1=31337")}).code, 0);
+        const QByteArray after = readAll(linux);
+        const QString name = QStringLiteral("windows\\Exp.dat");
+        const QStringList args{QStringLiteral("set"), name, QStringLiteral("1=31337")};
+
+        QElapsedTimer timer;
+        freshFolder(QStringLiteral("windows"), before);
+        timer.start();
+        QCOMPARE(windows(args).code, 0);
+        const qint64 whole = timer.elapsed();
+
+        int old = 0;
+        int replaced = 0;
+        for (int trial = 0; trial < 10; ++trial) {
+            const QString file = freshFolder(QStringLiteral("windows"), before);
+            // Late in the run, where the save is.
+            const qint64 at =
+                whole * 3 / 10 + QRandomGenerator::global()->bounded(whole * 7 / 10 + 1);
+            QProcess* process = startWine(kExpdatExe, args);
+            QThread::msleep(static_cast<unsigned long>(at));
+            process->kill();
+            finish(process);
+            const QByteArray now = readAll(file);
+            QVERIFY2(now == before || now == after,
+                     qPrintable(QStringLiteral("trial %1").arg(trial)));
+            (now == before ? old : replaced)++;
+            if (QFile::exists(file + QStringLiteral(".sav"))) {
+                QCOMPARE(readAll(file + QStringLiteral(".sav")), before);
+            }
+            const Run next = windows({QStringLiteral("set"), name, QStringLiteral("2=7")});
+            QVERIFY2(next.code == 0, qPrintable(next.err));
+            QCOMPARE(leftovers(path(QStringLiteral("windows"))), QStringList());
+        }
+        qInfo("killed with Exp.dat old: %d, new: %d", old, replaced);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExpdatWine)
+#include "tst_expdatwine.moc"
