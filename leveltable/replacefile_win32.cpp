@@ -254,6 +254,49 @@ Result<FileIdentity> identityOfOpen(HANDLE file) {
 
 } // namespace
 
+// The refusals replaceWithBackup makes before writing, found without writing:
+// the file changed on disk, the read-only attribute, a folder where the
+// backup goes. Rights the save would lack show only when it runs.
+Result<ReplaceOutcome> checkReplace(const ReplaceRequest& request) {
+    if (!request.folder) {
+        return plainError(ErrorCode::NoTable);
+    }
+    const Target target = targetOf(request);
+    const std::wstring wide = longPath(target.path);
+    const Handle file(::CreateFileW(wide.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+        const DWORD failure = ::GetLastError();
+        return failure == ERROR_SHARING_VIOLATION ? systemError(ErrorCode::CannotReplace, failure)
+                                                  : systemError(ErrorCode::CannotRead, failure);
+    }
+    const auto current = readOpened(file.get(), request.expected.size());
+    if (!current) {
+        return current.error().code == ErrorCode::TooLarge ? plainError(ErrorCode::ChangedOnDisk)
+                                                           : current.error();
+    }
+    if (current.value() != request.expected) {
+        return plainError(ErrorCode::ChangedOnDisk);
+    }
+    if (sameBytes(current, request.bytes)) {
+        return ReplaceOutcome::Unchanged;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return plainError(ErrorCode::WriteProtected, "read-only");
+    }
+    const DWORD backupAttributes = attributesOf(target.backup);
+    if (backupAttributes != INVALID_FILE_ATTRIBUTES &&
+        (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return systemError(ErrorCode::CannotBackUp, ERROR_DIRECTORY, request.backupName);
+    }
+    return ReplaceOutcome::Replaced;
+}
+
 Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     if (!request.folder) {
         return plainError(ErrorCode::NoTable);

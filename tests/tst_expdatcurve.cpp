@@ -250,6 +250,9 @@ void TestExpdatCurve::refusals_data() {
     QTest::newRow("smooth ends that do not rise")
         << "100 500 7 400 600" << QStringList{"--smooth", "3"} << failed
         << QStringList{"level 2", "level 4", "500", "400"};
+    QTest::newRow("smooth between equal ends")
+        << "100 400 7 400 600" << QStringList{"--smooth", "3"} << failed
+        << QStringList{"level 2", "level 4", "rises"};
     QTest::newRow("smooth from 0")
         << "0 7 400 600" << QStringList{"--smooth", "2"} << failed << QStringList{"above 0"};
     QTest::newRow("no shape") << five << QStringList{} << usage << QStringList{"--formula"};
