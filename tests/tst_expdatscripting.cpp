@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -904,7 +905,12 @@ void TestExpDatScripting::namesCannotForgeReports() {
             for (const std::string& word : command) {
                 args.push_back(replacedAll(replacedAll(word, "{f}", file), "{dir}", folder));
             }
-            return runCli(args);
+            Run run = runCli(args);
+            // The history's times are of the run, not of the name: the two
+            // runs may fall on either side of a second.
+            static const std::regex kTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z");
+            run.out = std::regex_replace(run.out, kTime, "TIME");
+            return run;
         };
         const Run expected = runWith(plain);
         const Run got = runWith(hostile);

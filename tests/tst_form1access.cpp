@@ -10,6 +10,7 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 
 using namespace lxe;
@@ -38,7 +40,13 @@ public:
         timer_.start(10);
     }
 
-    void settle() {
+    // Lets the events run until a menu has opened (up to `patience`, as a
+    // loaded machine may take a while), then a little more.
+    void settle(std::chrono::milliseconds patience = std::chrono::seconds(5)) {
+        QDeadlineTimer deadline(patience);
+        while (menus.isEmpty() && !deadline.hasExpired()) {
+            QTest::qWait(20);
+        }
         for (int i = 0; i < 5; ++i) {
             QTest::qWait(20);
         }
@@ -149,6 +157,10 @@ void TestForm1Access::wholeJobByKeyboard() {
         QCOMPARE(watcher.positions.first(), underLabel(form->Label5[0]));
     }
     QVERIFY(form->Picture1->isHidden());
+    // Shortcuts go to the active window: the offscreen platform, unlike a
+    // window manager, does not always hand activation back when a popup closes.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
 
     // Alt+O opens Outils under its label; Down and Enter run its item, which loads.
     {
@@ -224,7 +236,8 @@ void TestForm1Access::menuKeysFollowTheCaptions() {
     PopupWatcher watcher;
     QTest::keyClick(form.get(), Qt::Key(key & ~Qt::KeyboardModifierMask),
                     Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
-    watcher.settle();
+    // A key that opens nothing is given a second, not the whole patience.
+    watcher.settle(menu.isEmpty() ? std::chrono::seconds(1) : std::chrono::seconds(5));
     if (menu.isEmpty()) {
         QVERIFY(watcher.menus.isEmpty());
     } else {
