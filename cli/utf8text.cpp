@@ -99,7 +99,14 @@ std::string shownText(std::string_view text) {
 }
 
 std::string shownName(std::string_view name) {
+#ifdef _WIN32
+    // A backslash separates folders there and is in no name: it stays as
+    // it is, and the names (UTF-16 made UTF-8) hold no other byte to tell
+    // apart from it.
+    return shown(name, false);
+#else
     return shown(name, true);
+#endif
 }
 
 std::string shownMessage(const Error& error) {

@@ -24,7 +24,8 @@ std::string shownText(std::string_view text);
 
 // A name (of a file, of a curve) as shownText shows it, and a backslash
 // written \x5C too, so that the shown name reads back to its bytes: "\xFF"
-// typed in a name shows as \x5CxFF, the byte 0xFF as \xFF.
+// typed in a name shows as \x5CxFF, the byte 0xFF as \xFF. On Windows,
+// where a backslash separates folders and is in no name, it stays as it is.
 std::string shownName(std::string_view name);
 
 // The error's message with the file it names (and a path it holds as its
