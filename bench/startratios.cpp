@@ -361,9 +361,9 @@ int run(const Options& options) {
                     "cat of the same file",
                     "ms",
                     {times[0], times[2]},
-                    2.0});
+                    1.3});
     rows.push_back(
-        {"expdat check on the same file", "cat of the same file", "ms", {times[1], times[2]}, 2.0});
+        {"expdat check on the same file", "cat of the same file", "ms", {times[1], times[2]}, 1.3});
     rows.push_back({"expdat show",
                     "lxe_expdat_reader: open, read, print the same text",
                     "ms",
