@@ -169,6 +169,7 @@ bench:
 		$(BENCH_BUILD_DIR)/bench/lxe_start_ratios --pairs $(BENCH_PAIRS) \
 		--expdat-pairs $(BENCH_EXPDAT_ROUNDS) \
 		--editor $(BENCH_BUILD_DIR)/app/level-xp-editor \
+		--floor $(BENCH_BUILD_DIR)/bench/lxe_bare_window \
 		--probe $(BENCH_BUILD_DIR)/bench/lxe_window_probe \
 		--expdat $(BENCH_BUILD_DIR)/cli/expdat \
 		--reader $(BENCH_BUILD_DIR)/bench/lxe_expdat_reader

@@ -188,24 +188,30 @@ void Form1::Edit_LvlXP_Click() {
 
 void Form1::applyLanguage(const LanguageTexts& texts) {
     setWindowTitle(versionedCaption(texts.windowCaptionPrefix, kVersion));
+    Label5[1]->setText(texts.label5Tools);
+    // Menus and a panel not made yet take these texts when they are.
+    languageTexts_ = &texts;
+    applyAccessibleTexts(texts);
+    if (Picture1 != nullptr) {
+        applyPanelTexts(texts);
+    }
+    if (Tools.made()) {
+        applyMenuLanguage(texts);
+    }
+}
+
+void Form1::applyPanelTexts(const LanguageTexts& texts) {
     Label1->setText(texts.label1);
     Label4->setText(texts.label4);
     Label2->setText(texts.label2);
     Label3->setText(texts.label3);
     Command3->setText(texts.command3);
     Command4->setText(texts.command4);
-    Label5[1]->setText(texts.label5Tools);
     Command2[2]->setToolTip(texts.multiplierWarning);
     Command2[3]->setToolTip(Command2[2]->toolTip());
     Text2->setToolTip(Command2[2]->toolTip());
-    applyAccessibleTexts(texts);
     if (WaitLine != nullptr) {
         WaitLine->setText(lockWaitText(language()));
-    }
-    // Menus not made yet take these texts when they are.
-    languageTexts_ = &texts;
-    if (Tools.made()) {
-        applyMenuLanguage(texts);
     }
 }
 
@@ -215,7 +221,7 @@ void Form1::applyMenuLanguage(const LanguageTexts& texts) {
 }
 
 Language Form1::language() const {
-    return Command4->text() == englishTexts().command4 ? Language::English : Language::French;
+    return languageTexts_ == &englishTexts() ? Language::English : Language::French;
 }
 
 void Form1::refuse(const RefusalContext& context, const Error& error) {

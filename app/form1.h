@@ -40,8 +40,19 @@ public:
     // Tells the operator something went wrong; the default shows a message box.
     using Reporter = std::function<void(const QString& message)>;
 
+    // When the level editor panel (hidden until the first Reload) and its
+    // controls are made: with the window, or once the window's first frame
+    // is drawn, so that a person sees the window sooner. The program starts
+    // with AfterFirstFrame; anything that needs the panel earlier (a menu, a
+    // language switch's captions, ensurePanel) makes it at once.
+    enum class PanelTiming { AtOnce, AfterFirstFrame };
+
     // programFolder is where config.cfg is looked for.
-    explicit Form1(QString programFolder, QWidget* parent = nullptr);
+    explicit Form1(QString programFolder, QWidget* parent = nullptr,
+                   PanelTiming panelTiming = PanelTiming::AtOnce);
+
+    // Makes the level editor panel and its controls if they are not made yet.
+    void ensurePanel();
 
     void setReporter(Reporter reporter);
 
@@ -76,7 +87,8 @@ public:
     // Controls directly on the window.
     std::array<ClickableLabel*, 2> Label5{};
     PicturePanel* Picture1 = nullptr;
-    // Controls on the level editor panel Picture1.
+    // Controls on the level editor panel Picture1 (null until the panel is
+    // made; see PanelTiming).
     QListWidget* List1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -109,12 +121,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Where Reload shows the level editor panel: under the menu-bar labels.
     static constexpr QPoint kPanelPosition{0, 17};
 
     void createControls();
+    void createPanel();
+    void applyPanelTexts(const LanguageTexts& texts);
     void createMenus();
     void applyLanguage(const LanguageTexts& texts);
     void applyMenuLanguage(const LanguageTexts& texts);
@@ -156,6 +171,8 @@ private:
     // The texts of the last language switch, for menus made after it; none
     // before the first switch (the captions of the window's design).
     const LanguageTexts* languageTexts_ = nullptr;
+    // Set once the first frame has asked for the panel to be made.
+    bool panelQueued_ = false;
 };
 
 } // namespace lxe::app

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 namespace lxe::app {
 
@@ -45,9 +46,20 @@ Widget* place(Widget* widget, const char* name, QRect geometry, int tabIndex) {
     return widget;
 }
 
+// Labels acting as a menu bar, and the panel's labels: transparent, centred,
+// in the highlighted-text colour.
+void styleLabel(QLabel* label, const QFont& font) {
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
+    label->setPalette(palette);
+    label->setAutoFillBackground(false);
+}
+
 } // namespace
 
-Form1::Form1(QString programFolder, QWidget* parent)
+Form1::Form1(QString programFolder, QWidget* parent, PanelTiming panelTiming)
     : PicturePanel(parent)
     , programFolder_(std::move(programFolder))
     , session_(localeDecimalSeparator()) {
@@ -57,19 +69,30 @@ Form1::Form1(QString programFolder, QWidget* parent)
     setPicture(windowPicture());
     setFont(designFont(8.25, false));
     createControls();
+    // The panel is hidden until the first Reload: with AfterFirstFrame its
+    // controls, their style, and the faces and text layout of its boxes and
+    // buttons are made once the first frame is drawn (paintEvent), not
+    // before it.
+    if (panelTiming == PanelTiming::AtOnce) {
+        createPanel();
+    }
+}
+
+void Form1::paintEvent(QPaintEvent* event) {
+    PicturePanel::paintEvent(event);
+    if (Picture1 == nullptr && !panelQueued_) {
+        panelQueued_ = true;
+        QTimer::singleShot(0, this, [this] { ensurePanel(); });
+    }
+}
+
+void Form1::ensurePanel() {
+    if (Picture1 == nullptr) {
+        createPanel();
+    }
 }
 
 void Form1::createControls() {
-    // Labels acting as a menu bar, and the panel's labels: transparent,
-    // centred, in the highlighted-text colour.
-    const auto styleLabel = [this](QLabel* label, const QFont& font) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-        label->setPalette(palette);
-        label->setAutoFillBackground(false);
-    };
     const QFont bold = designFont(8.25, true);
 
     for (int i = 0; i < 2; ++i) {
@@ -93,7 +116,11 @@ void Form1::createControls() {
         connect(key, &QShortcut::activated, this, [this] { Label5_Activate(0); });
     }
     connect(ToolsKey, &QShortcut::activated, this, [this] { Label5_Activate(1); });
+    applyAccessibleTexts(frenchTexts());
+}
 
+void Form1::createPanel() {
+    const QFont bold = designFont(8.25, true);
     Picture1 = place(new PicturePanel(this), "Picture1", QRect(kPanelPosition, QSize(470, 335)), 0);
     // The window's picture from where the panel sits, so that the shown panel has no seam.
     Picture1->setPicture(windowPicture(kPanelPosition.y()));
@@ -177,12 +204,21 @@ void Form1::createControls() {
     for (std::size_t i = 1; i < focusOrder.size(); ++i) {
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
     }
-    applyAccessibleTexts(frenchTexts());
+    // The texts of the last language switch, else the design's (French).
+    const LanguageTexts& texts = languageTexts_ != nullptr ? *languageTexts_ : frenchTexts();
+    if (languageTexts_ != nullptr) {
+        applyPanelTexts(texts);
+    }
+    applyAccessibleTexts(texts);
 }
 
 void Form1::applyAccessibleTexts(const LanguageTexts& texts) {
     Label5[0]->setAccessibleDescription(texts.editLabelDescription);
     Label5[1]->setAccessibleDescription(texts.toolsLabelDescription);
+    ToolsKey->setKey(QKeySequence(texts.toolsKey));
+    if (Picture1 == nullptr) {
+        return;
+    }
     Picture1->setAccessibleName(texts.panelName);
     List1->setAccessibleName(texts.listName);
     List1->setAccessibleDescription(texts.listDescription);
@@ -196,13 +232,14 @@ void Form1::applyAccessibleTexts(const LanguageTexts& texts) {
     }
     Command3->setAccessibleDescription(texts.reloadDescription);
     Command4->setAccessibleDescription(texts.saveDescription);
-    ToolsKey->setKey(QKeySequence(texts.toolsKey));
 }
 
 void Form1::createMenus() {
     if (Edit.made()) {
         return;
     }
+    // Every menu item works on the panel.
+    ensurePanel();
     auto* edit = new QMenu(QStringLiteral("Edition"), this);
     edit->setObjectName(QStringLiteral("Edit"));
     QMenu* lng = edit->addMenu(QStringLiteral("Langue"));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -108,6 +109,18 @@ public:
     Child& operator=(const Child&) = delete;
 
     Clock::time_point started() const { return started_; }
+
+    // Its peak resident memory so far in KiB (VmHWM: shared library pages
+    // included, the process that started it not counted), or -1 once it ended.
+    long peakResidentKiB() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; pid_ > 0 && std::getline(status, line);) {
+            if (line.starts_with("VmHWM:")) {
+                return std::stol(line.substr(6));
+            }
+        }
+        return -1;
+    }
 
     // Everything it writes to standard output, until it closes it.
     std::string output() {

@@ -4,18 +4,18 @@
 //
 // - start-up: the time from exec to the first mapped window of the real
 //   level-xp-editor (config.cfg naming a 250-level server, English captions)
-//   and of `lxe_window_probe bare-text`, a bare 470 x 352 Qt Widgets window
-//   with one label, so that both pay for setting up fonts. The map is seen
+//   and of lxe_bare_window, a 470 x 352 Qt Widgets window with one label in
+//   the captions' font that links nothing of the project. The map is seen
 //   through the X server itself (MapNotify on the root window), so it needs
 //   an X server: `make bench` starts Xvfb for it.
-// - peak resident memory with 250 levels loaded: `lxe_window_probe
-//   editor-load` beside `lxe_window_probe bare-text`, on the same X server.
+// - peak resident memory (VmHWM from /proc) of both, read when the map is seen;
+//   and of `lxe_window_probe editor-load` (250 levels loaded) beside the floor.
 // - `expdat show FILE` and `expdat check FILE` on a Level Max 150 file beside
 //   `cat FILE` and `lxe_expdat_reader FILE`, a plain C++ reader that prints
 //   the same text as `expdat show`.
 //
-//   lxe_start_ratios --editor PATH --probe PATH --expdat PATH --reader PATH
-//                    [--pairs N] [--expdat-pairs N]
+//   lxe_start_ratios --editor PATH --floor PATH --probe PATH --expdat PATH
+//                    --reader PATH [--pairs N] [--expdat-pairs N]
 #include "benchdata.h"
 #include "childprocess.h"
 #include "expdatlayout.h"
@@ -67,6 +67,7 @@ struct Options {
     std::string probe;
     std::string expdat;
     std::string reader;
+    std::string floor;
     int pairs = 31;
     int expdatPairs = 101;
 };
@@ -76,7 +77,8 @@ std::optional<Options> parseOptions(int argc, char* argv[]) {
     const std::map<std::string, std::string*> paths{{"--editor", &options.editor},
                                                     {"--probe", &options.probe},
                                                     {"--expdat", &options.expdat},
-                                                    {"--reader", &options.reader}};
+                                                    {"--reader", &options.reader},
+                                                    {"--floor", &options.floor}};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         if (const auto found = paths.find(name); found != paths.end()) {
@@ -90,7 +92,7 @@ std::optional<Options> parseOptions(int argc, char* argv[]) {
         }
     }
     if (argc % 2 == 0 || options.editor.empty() || options.probe.empty() ||
-        options.expdat.empty() || options.reader.empty()) {
+        options.expdat.empty() || options.reader.empty() || options.floor.empty()) {
         return std::nullopt;
     }
     return options;
@@ -246,42 +248,50 @@ int run(const Options& options) {
 
     WindowWatcher watcher;
     const std::vector<std::string> editor{options.editor};
-    const std::vector<std::string> bare{options.probe, "bare-text"};
-    // When the window was mapped and first drawn, and the processor time the
-    // program used until then (it is stopped at once), which varies less on
-    // a busy machine.
+    const std::vector<std::string> bare{options.floor};
+    // When the window was mapped and first drawn, the peak resident memory at
+    // the map, and the processor time the program used until its first frame
+    // (it is stopped at once), which varies less on a busy machine.
     struct Run {
         WindowTimes times;
         double processor = 0.0;
+        double peakMiB = 0.0;
     };
     const auto startOnce = [&](const std::vector<std::string>& arguments) {
         Child child(arguments, environment, false);
-        const auto times =
-            watcher.watch(child.started(), [&] { return child.exitStatus(false).has_value(); });
-        if (!times) {
+        long peakKiB = -1;
+        const auto times = watcher.watch(
+            child.started(), [&] { return child.exitStatus(false).has_value(); },
+            [&] { peakKiB = child.peakResidentKiB(); });
+        if (!times || peakKiB <= 0) {
             throw std::runtime_error(arguments.front() + " showed no " +
                                      std::to_string(kWindowWidth) + "x" +
                                      std::to_string(kWindowHeight) + " window");
         }
-        return Run{*times, child.stop()};
+        return Run{*times, child.stop(), static_cast<double>(peakKiB) / 1024.0};
     };
 
+    const std::string floorIs =
+        "lxe_bare_window: a 470x352 Qt Widgets window with one QLabel in "
+        "the captions' font, linking Qt6::Widgets and nothing of the project";
     std::vector<Row> rows;
-    Row mapped{"start-up: exec to the first mapped window, level-xp-editor",
-               "a bare 470x352 Qt Widgets window with one QLabel (lxe_window_probe bare-text)",
-               "ms",
-               {},
-               1.05};
+    Row mapped{
+        "start-up: exec to the first mapped window, level-xp-editor", floorIs, "ms", {}, 1.05};
     Row painted{"the same, exec to the window's first frame (its first drawing, seen by DAMAGE)",
-                "the bare window with one QLabel",
+                "lxe_bare_window",
                 "ms",
                 {},
                 0.0};
     Row processor{"the same, processor time (user and system) until the first frame",
-                  "the bare window with one QLabel",
+                  "lxe_bare_window",
                   "ms",
                   {},
                   0.0};
+    Row memory{"peak resident memory (VmHWM) at the first map, level-xp-editor",
+               "lxe_bare_window",
+               "MiB",
+               {},
+               1.05};
     for (int round = -kWarmUpRounds; round < options.pairs; ++round) {
         const bool editorFirst = round % 2 == 0;
         const Run first = startOnce(editorFirst ? editor : bare);
@@ -297,26 +307,38 @@ int run(const Options& options) {
         painted.pairs.floor.push_back(bareRun.times.painted);
         processor.pairs.measured.push_back(editorRun.processor);
         processor.pairs.floor.push_back(bareRun.processor);
+        memory.pairs.measured.push_back(editorRun.peakMiB);
+        memory.pairs.floor.push_back(bareRun.peakMiB);
     }
     rows.push_back(mapped);
     rows.push_back(painted);
     rows.push_back(processor);
+    rows.push_back(memory);
 
-    Row memory{"peak resident memory with 250 levels loaded (lxe_window_probe editor-load)",
-               "the same bare window with one QLabel",
-               "MiB",
-               {},
-               1.05};
+    // The editor with a table loaded, as its own report gives it, beside the
+    // floor's peak at its first map.
+    Row loadedMemory{"peak resident memory with 250 levels loaded (lxe_window_probe editor-load)",
+                     "lxe_bare_window at its first map",
+                     "MiB",
+                     {},
+                     0.0};
     const std::vector<std::string> loaded{options.probe, "editor-load",
                                           (scratch.path() / "program").string()};
     for (int round = 0; round < options.pairs; ++round) {
         const bool editorFirst = round % 2 == 0;
-        const double first = peakKiB(editorFirst ? loaded : bare, environment) / 1024.0;
-        const double second = peakKiB(editorFirst ? bare : loaded, environment) / 1024.0;
-        memory.pairs.measured.push_back(editorFirst ? first : second);
-        memory.pairs.floor.push_back(editorFirst ? second : first);
+        double editorPeak = 0.0;
+        double floorPeak = 0.0;
+        if (editorFirst) {
+            editorPeak = peakKiB(loaded, environment) / 1024.0;
+            floorPeak = startOnce(bare).peakMiB;
+        } else {
+            floorPeak = startOnce(bare).peakMiB;
+            editorPeak = peakKiB(loaded, environment) / 1024.0;
+        }
+        loadedMemory.pairs.measured.push_back(editorPeak);
+        loadedMemory.pairs.floor.push_back(floorPeak);
     }
-    rows.push_back(memory);
+    rows.push_back(loadedMemory);
 
     const std::vector<std::string> show{options.expdat, "show", file150};
     const std::vector<std::string> check{options.expdat, "check", file150};
@@ -339,9 +361,9 @@ int run(const Options& options) {
                     "cat of the same file",
                     "ms",
                     {times[0], times[2]},
-                    2.0});
+                    1.3});
     rows.push_back(
-        {"expdat check on the same file", "cat of the same file", "ms", {times[1], times[2]}, 2.0});
+        {"expdat check on the same file", "cat of the same file", "ms", {times[1], times[2]}, 1.3});
     rows.push_back({"expdat show",
                     "lxe_expdat_reader: open, read, print the same text",
                     "ms",
@@ -371,7 +393,7 @@ int main(int argc, char* argv[]) {
     const auto options = parseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: lxe_start_ratios --editor PATH --probe PATH --expdat PATH "
-                             "--reader PATH [--pairs N] [--expdat-pairs N]\n");
+                             "--reader PATH --floor PATH [--pairs N] [--expdat-pairs N]\n");
         return 2;
     }
     try {

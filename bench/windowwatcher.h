@@ -70,9 +70,11 @@ public:
     // When the child's first top-level window, which must be the editor's
     // size, was mapped and first drawn into; nullopt if the child ended
     // first, took too long, or mapped a window of another size (a message
-    // box, say).
+    // box, say). onMapped runs as soon as the map is seen, while the child
+    // still runs (to read its peak memory at that moment).
     std::optional<WindowTimes> watch(Clock::time_point started,
-                                     const std::function<bool()>& hasEnded) {
+                                     const std::function<bool()>& hasEnded,
+                                     const std::function<void()>& onMapped = {}) {
         // Events of earlier runs: a round trip first, so that all have arrived.
         roundTrip();
         while (auto event = pollEvent()) {
@@ -124,6 +126,9 @@ public:
                     }
                     shown = map->window;
                     times.mapped = now;
+                    if (onMapped) {
+                        onMapped();
+                    }
                 }
             }
             if (xcb_connection_has_error(connection_.get())) {

@@ -410,7 +410,8 @@ void TestExpdatCurve::muParserLoadedOnlyForFormulas() {
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitCode(), cli::kExitOk);
     const QString loader = QString::fromLocal8Bit(program.readAllStandardError());
-    QVERIFY2(loader.contains("find library=libstdc++"), "LD_DEBUG=libs told nothing");
+    // The C library is the one every build loads (the C++ runtime may be linked in).
+    QVERIFY2(loader.contains("find library=libc.so"), "LD_DEBUG=libs told nothing");
     QCOMPARE(loader.contains("libmuparser"), loaded);
 }
 
