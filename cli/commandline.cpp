@@ -143,8 +143,9 @@ Result<CommandLine> parseCommandLine(std::span<const std::string> args,
         for (std::size_t at = 1; at < arg.size(); ++at) {
             const OptionRule* rule = shortOption(arg[at], rules);
             if (rule == nullptr) {
-                return Error{"unknown option -" + std::string(1, arg[at]) +
-                             (arg.size() > 2 ? " in " + arg : std::string())};
+                // The whole word when it begins with the unknown letter.
+                return Error{at == 1 ? "unknown option " + arg
+                                     : "unknown option -" + std::string(1, arg[at]) + " in " + arg};
             }
             std::optional<std::string> value;
             if (rule->takesValue) {

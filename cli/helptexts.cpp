@@ -14,7 +14,8 @@ const std::vector<Command>& commands() {
 its experience exactly as the window's level list shows them with
 multiplying index 1: the experience rounded down to a whole number. The
 final level carries no experience; it is marked "final". FILE "-" reads the
-file from standard input (at most 1 MiB).
+file from standard input (at most 1 MiB); FILE@N and FILE@-K name versions
+of FILE's history, as for "diff".
 
 Options:
   --csv    comma-separated lines: level,LevelCode,experience
