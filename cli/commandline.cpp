@@ -167,6 +167,47 @@ Result<CommandLine> parseCommandLine(std::span<const std::string> args,
     return line;
 }
 
+std::string usageLines(std::string_view prefix, std::string_view usage) {
+    constexpr std::size_t kWidth = 80;
+    // The words, with what [...] holds kept together.
+    std::vector<std::string_view> words;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= usage.size(); ++i) {
+        if (i == usage.size() || (usage[i] == ' ' && depth == 0)) {
+            if (i > start) {
+                words.push_back(usage.substr(start, i - start));
+            }
+            start = i + 1;
+        } else if (usage[i] == '[') {
+            ++depth;
+        } else if (usage[i] == ']') {
+            --depth;
+        }
+    }
+    // Continuation lines begin below the command's first argument.
+    const std::size_t indent =
+        prefix.size() + (words.empty() ? 0 : std::min<std::size_t>(words.front().size() + 1, 16));
+    std::string text(prefix);
+    std::size_t column = prefix.size();
+    bool lineStart = true;
+    for (const std::string_view word : words) {
+        if (!lineStart && column + 1 + word.size() > kWidth) {
+            text += '\n' + std::string(indent, ' ');
+            column = indent;
+            lineStart = true;
+        }
+        if (!lineStart) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        lineStart = false;
+    }
+    return text + '\n';
+}
+
 // A whole number from `low` to `high`, read with "." as the decimal separator.
 std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {
     const auto number = parseNumber(text, kDecimalSeparator);
