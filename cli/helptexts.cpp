@@ -299,8 +299,9 @@ first, and FILE as it is now becomes a version itself, so a restore can be
 undone by another. FILE receives the version's bytes exactly as they are
 kept (its numbers, padding and columns the load does not read included),
 not the table as a save would write it anew. A version that does not load
-is refused, naming why. --dry-run (-n) says what would change and writes
-nothing.
+is refused, naming why; so is a version the history does not keep, saying
+which it keeps. N may also be -K, the K-th newest. --dry-run (-n) says
+what would change and writes nothing.
 )",
          {},
          runRestore,
@@ -348,7 +349,8 @@ Numbers on the command line and in CSV files use "." as the decimal
 separator, whatever the locale.
 )";
 
-constexpr std::string_view kSaveNote = R"(Every save first copies FILE to FILE.sav beside it, then replaces FILE
+constexpr std::string_view kSaveNote =
+    R"(Every save first copies FILE to FILE.sav beside it, then replaces FILE
 atomically with exactly the bytes the window's Save writes: FILE is never
 left missing, empty or half-written. A save holds a lock on FILE's folder
 from loading FILE to replacing it and refuses FILE if another program
@@ -451,6 +453,7 @@ std::optional<std::string> commandHelp(std::string_view name) {
     }
     text += kNumberNote;
     if (command->saves) {
+        text += "\n";
         text += kSaveNote;
     }
     return text;

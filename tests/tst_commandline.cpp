@@ -192,7 +192,7 @@ void TestCommandLine::optionsBeforeTheCommand_data() {
                                                         << "unknown command \"shwo\"";
     QTest::newRow("a beginning of --version") << "--vers" << 0 << "expdat "
                                               << "";
-    QTest::newRow("a beginning of --help") << "--he" << 0 << "Usage: expdat COMMAND"
+    QTest::newRow("a beginning of --help") << "--he" << 0 << "Usage: expdat [OPTION...] COMMAND"
                                            << "";
 }
 
