@@ -60,6 +60,11 @@ struct CommandLine {
     }
 };
 
+// `prefix` and a command's usage, broken into lines of at most 80 columns
+// between its words (never inside [...]), each line after the first
+// indented to the command's name; ends with a line end.
+std::string usageLines(std::string_view prefix, std::string_view usage);
+
 // Where a sub-command reads and writes, and its name for the messages.
 // Every line goes out through shownText: bytes that are not UTF-8 and
 // control characters show as \xHH, on standard output as on standard
@@ -74,8 +79,8 @@ struct Io {
 
     int usageError(const std::string& message) const {
         err << kProgram << ' ' << command << ": " << shownText(message) << '\n'
-            << "Usage: " << kProgram << ' ' << usage << '\n'
-            << "Try \"" << kProgram << ' ' << command << " --help\".\n";
+            << usageLines("Usage: " + std::string(kProgram) + ' ', usage) << "Try \"" << kProgram
+            << ' ' << command << " --help\".\n";
         return kExitUsage;
     }
     // One failure, naming the file and the reason; the command may go on.

@@ -26,9 +26,11 @@ int drawPlot(const CommandLine& line, const Io& io);
 int runHistory(const CommandLine& line, const Io& io);
 int runRestore(const CommandLine& line, const Io& io);
 
-// "FILE@N" names version N of FILE's history, "FILE@-K" its K-th newest; the
-// version's path, or nullopt when the operand is no such name (or an existing file).
-std::optional<std::string> versionPathOf(const std::string& operand);
+// The path an operand reads: "FILE@N" names version N of FILE's history,
+// "FILE@-K" its K-th newest, each the kept version's path, or an error that
+// says no such version is kept and which are; any other operand (also an
+// existing file whose name holds an "@") is its own path.
+Result<std::string> pathToRead(const std::string& operand);
 
 // Whether two paths name one existing file, through links and "..", so that
 // an output never replaces the Exp.dat it was made from.

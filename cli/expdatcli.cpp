@@ -4,6 +4,7 @@
 #include "expdatversion.h"
 #include "messagetext.h"
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 
@@ -24,34 +25,64 @@ int run(std::span<const std::string> args, std::istream& in, std::ostream& out, 
         return kExitUsage;
     }
     const std::string& first = args.front();
-    if (first == "--help" || first == "-h") {
+    // --help and --version, or a beginning of them ("--vers").
+    const auto programOption = [&first](std::string_view name) {
+        return first.size() > 2 && first.starts_with("--") && name.starts_with(first);
+    };
+    if (first == "-h" || programOption("--help")) {
         out << programHelp();
         return kExitOk;
     }
-    if (first == "--version") {
+    if (programOption("--version")) {
         out << kProgram << ' ' << kVersion << '\n';
         return kExitOk;
     }
-    if (first == "help") {
-        if (args.size() == 1) {
+    // Options may come before the command ("expdat -q show F"): the command
+    // is the first word that names one, and the words before it must all be
+    // its options.
+    std::size_t at = 0;
+    while (at < args.size() && args[at] != "help" && findCommand(args[at]) == nullptr) {
+        ++at;
+    }
+    if (at == args.size()) {
+        const auto word = std::find_if(
+            args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with('-'); });
+        if (word == args.end()) {
+            err << kProgram << ": no command given; try \"expdat --help\".\n";
+        } else {
+            err << kProgram << ": unknown command " << quoted(*word)
+                << "; try \"expdat --help\".\n";
+        }
+        return kExitUsage;
+    }
+    if (args[at] == "help") {
+        if (at + 1 == args.size()) {
             out << programHelp();
             return kExitOk;
         }
-        if (const auto help = commandHelp(args[1])) {
+        if (const auto help = commandHelp(args[at + 1])) {
             out << *help;
             return kExitOk;
         }
-        err << kProgram << ": unknown command " << quoted(args[1]) << "; try \"expdat --help\".\n";
+        err << kProgram << ": unknown command " << quoted(args[at + 1])
+            << "; try \"expdat --help\".\n";
         return kExitUsage;
     }
-    const Command* command = findCommand(first);
-    if (command == nullptr) {
-        err << kProgram << ": unknown command " << quoted(first) << "; try \"expdat --help\".\n";
-        return kExitUsage;
-    }
-    const Io io{command->name, command->usage, out, err, in};
+    const Command* command = findCommand(args[at]);
     const std::vector<OptionRule> options = optionsOf(*command);
-    auto line = parseCommandLine(args.subspan(1), options);
+    const auto before = args.first(at);
+    if (at > 0) {
+        const auto leading = parseCommandLine(before, options);
+        if (leading && !leading.value().operands.empty()) {
+            err << kProgram << ": unknown command " << quoted(leading.value().operands.front())
+                << "; try \"expdat --help\".\n";
+            return kExitUsage;
+        }
+    }
+    std::vector<std::string> words(before.begin(), before.end());
+    words.insert(words.end(), args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+    const Io io{command->name, command->usage, out, err, in};
+    auto line = parseCommandLine(words, options);
     if (!line) {
         return io.usageError(line.error().message);
     }

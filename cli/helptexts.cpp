@@ -14,7 +14,8 @@ const std::vector<Command>& commands() {
 its experience exactly as the window's level list shows them with
 multiplying index 1: the experience rounded down to a whole number. The
 final level carries no experience; it is marked "final". FILE "-" reads the
-file from standard input (at most 1 MiB).
+file from standard input (at most 1 MiB); FILE@N and FILE@-K name versions
+of FILE's history, as for "diff".
 
 Options:
   --csv    comma-separated lines: level,LevelCode,experience
@@ -118,7 +119,7 @@ old, the level's experience as "show" prints it. Numbers, + - * / ^,
 comparisons, "c ? a : b" and muParser's functions (min, max, exp, ln,
 log10, sqrt, abs, rint, ...):
   --formula "1000*L^2.2"      --formula "max(old, 1000*L^2)"
-  --levels 51-150 --formula "old*1.5"
+  --levels 51-149 --formula "old*1.5"
 A formula that does not parse, or a value that is not a number, not
 finite or negative at some level, is refused, naming the level.
 
@@ -189,15 +190,15 @@ writes it, then saves as the window's Save does with multiplying index 1
 written, and the first bad row is named by its line: levels run 1, 2, 3 ...
 N (N from 1 to 250) without gaps, LevelCode is a whole number from -32768 to
 32767, experience is a number ("." as the decimal separator). The last row
-is the final level and must say so: its experience reads "final" (as
-export writes it), is empty or is 0, and the file holds 0 for it as always.
-A last row that gives an experience, or lacks a field, is refused as a file
-that may be cut short (a copy or a transfer that lost its end would
-otherwise lower LevelMax or drop a level's experience). A header line, blank lines,
-a UTF-8 byte order mark, LF, CR LF or CR line ends and quoted fields are
+is the final level and must say so: its experience reads "final" (as export
+writes it), is empty or is 0, and the file holds 0 for it as always. A last
+row that gives an experience, or lacks a field, is refused as a file that
+may be cut short (a copy or a transfer that lost its end would otherwise
+lower LevelMax or drop a level's experience). A header line, blank lines, a
+UTF-8 byte order mark, LF, CR LF or CR line ends and quoted fields are
 accepted. The file must be UTF-8 text (UTF-16 and other encodings are
-refused, naming the line). Exporting and importing again gives the bytes
-the window's Save writes.
+refused, naming the line). Exporting and importing again gives the bytes the
+window's Save writes.
 
 Fields are split at ",", or at ";" or a tab when the header line is split
 so, or at what a first line "sep=;" names, or at --delimiter. In a file
@@ -216,14 +217,14 @@ Options:
          "[--index-target LEVEL=XP]]",
          "bring a file to a declared table in one save",
          R"(Brings FILE to a declared table with one save, as the window would: the
-levels of a CSV file (--csv, read and checked as "import" reads it, so a
-CSV whose last row does not mark the final level is refused as cut short;
-FILE need not load then), then LevelMax (--levelmax N), then single levels (LEVEL=XP, as
-"set"), then the multiplying index (--index N, as "scale"), which divides
-all of it, the levels just set included. What it would write is compared
-with FILE first: when FILE already holds it, nothing is written and the
-backup stays as it was, so running it again changes nothing. Only one of
-these steps is needed.
+levels of a CSV file (--csv, read and checked as "import" reads it, so a CSV
+whose last row does not mark the final level is refused as cut short; FILE
+need not load then), then LevelMax (--levelmax N), then single levels
+(LEVEL=XP, as "set"), then the multiplying index (--index N, as "scale"),
+which divides all of it, the levels just set included. What it would write
+is compared with FILE first: when FILE already holds it, nothing is written
+and the backup stays as it was, so running it again changes nothing. Only
+one of these steps is needed.
 
 The index alone divides again at every run. --index-target LEVEL=XP makes it
 apply once. When LEVEL of FILE shows XP already, the index counts as
@@ -298,8 +299,9 @@ first, and FILE as it is now becomes a version itself, so a restore can be
 undone by another. FILE receives the version's bytes exactly as they are
 kept (its numbers, padding and columns the load does not read included),
 not the table as a save would write it anew. A version that does not load
-is refused, naming why. --dry-run (-n) says what would change and writes
-nothing.
+is refused, naming why; so is a version the history does not keep, saying
+which it keeps. N may also be -K, the K-th newest. --dry-run (-n) says
+what would change and writes nothing.
 )",
          {},
          runRestore,
@@ -321,7 +323,8 @@ display: it draws on Qt's offscreen platform unless QT_QPA_PLATFORM names
 another. Axis labels shorten large numbers: k = 1000, M = 10^6, G = 10^9.
 
 Options:
-  -o, --output OUT   the picture to write, ending in .png or .svg
+  -o, --output OUT   the picture to write, ending in .png or .svg; also
+                     -oOUT and --output=OUT (-o=OUT names the file "=OUT")
   --label NAME       the legend's name for a FILE instead of its path; give
                      it once per FILE, in the same order (with one FILE it
                      adds a legend)
@@ -346,11 +349,12 @@ Numbers on the command line and in CSV files use "." as the decimal
 separator, whatever the locale.
 )";
 
-constexpr std::string_view kSaveNote = R"(Every save first copies FILE to FILE.sav
-beside it, then replaces FILE atomically with exactly the bytes the
-window's Save writes: FILE is never left missing, empty or half-written.
-A save holds a lock on FILE's folder from loading FILE to replacing it and
-refuses FILE if another program changed it meanwhile.
+constexpr std::string_view kSaveNote =
+    R"(Every save first copies FILE to FILE.sav beside it, then replaces FILE
+atomically with exactly the bytes the window's Save writes: FILE is never
+left missing, empty or half-written. A save holds a lock on FILE's folder
+from loading FILE to replacing it and refuses FILE if another program
+changed it meanwhile.
 
 A save that finds FILE's levels already as asked but its bytes in another
 form than a save writes (a "38010,5", other padding) still rewrites FILE:
@@ -382,11 +386,28 @@ constexpr std::string_view kQuietNote = R"(
                    standard error, and the exit status tells the outcome
 )";
 
+constexpr std::string_view kOptionsNote = R"(
+Options go before or after the command and between its operands, as GNU
+programs take them: short ones together (-nq is -n -q), a short one's value
+joined or apart (-oOUT or -o OUT; -o=OUT names the file "=OUT"), a long
+one's value after "=" or apart (--output=OUT or --output OUT), and a long
+one by any unique beginning of its name (--dry for --dry-run). "--" ends
+the options. A word that begins with "-" and a digit, or that reads as a
+number ("-5=3", "-.5"), is an operand, never an option.
+
+Options of every command:
+  -q, --quiet      print nothing on standard output; errors still go to
+                   standard error, and the exit status tells the outcome
+  -h, --help       the command's help (the same as "expdat help COMMAND")
+)";
+
 constexpr std::string_view kExitStatus = R"(
 Exit status:
-  0  success; check: every file is valid; diff: the files are equal
+  0  success; check: every file is valid (with --strict: and has no
+     warning); diff: the files are equal
   1  a file could not be read, loaded or saved, or an edit does not fit it;
-     check: a file is invalid; diff: the files differ
+     check: a file is invalid (with --strict: or has a warning); diff: the
+     files differ
   2  usage error: unknown command or option, missing or malformed argument;
      diff: a file could not be loaded
   3  only with --exit-code: a file changed (or, with --dry-run, would change)
@@ -395,23 +416,20 @@ Exit status:
 } // namespace
 
 std::string programHelp() {
-    std::string text = "Usage: expdat COMMAND [ARGUMENTS]\n"
+    std::string text = "Usage: expdat [OPTION...] COMMAND [ARGUMENTS]\n"
                        "       expdat COMMAND --help\n"
-                       "       expdat --version\n\n"
+                       "       expdat help [COMMAND]\n"
+                       "       expdat --help | --version\n\n"
                        "Reads and edits Exp.dat, a game server's table of experience per level,\n"
                        "by the same rules as the Level XP Editor window. FILE is the path of an\n"
                        "Exp.dat file.\n\nCommands:\n";
     for (const Command& command : commands()) {
-        constexpr std::size_t kSummaryColumn = 36;
-        std::string usage(command.usage);
-        if (usage.size() + 2 > kSummaryColumn) {
-            usage += "\n" + std::string(kSummaryColumn + 2, ' ');
-        } else {
-            usage.resize(kSummaryColumn, ' ');
-        }
-        text += "  " + usage + std::string(command.summary) + "\n";
+        text += usageLines("  ", command.usage);
+        text += "      " + std::string(command.summary) + "\n";
     }
+    text += kOptionsNote;
     text += kNumberNote;
+    text += "\n";
     text += kSaveNote;
     text += kExitStatus;
     return text;
@@ -423,15 +441,19 @@ std::optional<std::string> commandHelp(std::string_view name) {
         return std::nullopt;
     }
     std::string text =
-        "Usage: expdat " + std::string(command->usage) + "\n\n" + std::string(command->help);
+        usageLines("Usage: expdat ", command->usage) + "\n" + std::string(command->help);
     const bool ownQuiet =
         std::any_of(command->options.begin(), command->options.end(),
                     [](const OptionRule& rule) { return rule.name == "--quiet"; });
     if (!ownQuiet) {
+        if (text.find("\nOptions:\n") == std::string::npos) {
+            text += "\nOptions:";
+        }
         text += kQuietNote;
     }
     text += kNumberNote;
     if (command->saves) {
+        text += "\n";
         text += kSaveNote;
     }
     return text;

@@ -60,32 +60,58 @@ std::string changeWords(const Result<expdat::LoadedTable>& older,
 
 } // namespace
 
-std::optional<std::string> versionPathOf(const std::string& operand) {
-    const auto at = operand.rfind('@');
-    if (at == std::string::npos || at == 0 || files::identityOf(operand).ok()) {
-        return std::nullopt;
+namespace {
+
+// What a file's history holds, for a message about a version it lacks.
+std::string keptNote(const std::string& file, const std::vector<expdat::Version>& list) {
+    const std::string name = shownName(file);
+    if (list.empty()) {
+        return "the history of " + name + " keeps none yet";
     }
-    const std::string file = operand.substr(0, at);
-    const std::string which = operand.substr(at + 1);
+    std::string kept = list.size() == 1 ? "1 version, " + std::to_string(list.front().serial)
+                                        : std::to_string(list.size()) + " versions, " +
+                                              std::to_string(list.front().serial) + " to " +
+                                              std::to_string(list.back().serial);
+    return "the history of " + name + " keeps " + kept + " (\"" + std::string(kProgram) +
+           " history " + name + "\" lists them)";
+}
+
+// The version `which` ("5", "-2") of file's history: its path, nullopt
+// when `which` is no version number, or why no such version is kept.
+std::optional<Result<std::string>> keptVersion(const std::string& file, const std::string& which,
+                                               const std::string& named) {
     const bool fromNewest = which.starts_with('-');
     const auto number = wholeNumberIn(fromNewest ? which.substr(1) : which, 1, 1'000'000'000);
-    const auto versions = historyOf(file);
-    if (!number || !versions) {
+    if (!number) {
         return std::nullopt;
     }
+    const auto versions = historyOf(file);
+    if (!versions) {
+        return Result<std::string>(versions.error());
+    }
     const auto& list = versions.value();
-    if (fromNewest) {
-        if (static_cast<std::size_t>(*number) > list.size()) {
-            return std::nullopt;
-        }
-        return list[list.size() - static_cast<std::size_t>(*number)].path;
+    const auto count = static_cast<std::size_t>(*number);
+    if (fromNewest && count <= list.size()) {
+        return Result<std::string>(list[list.size() - count].path);
     }
     for (const expdat::Version& version : list) {
-        if (version.serial == static_cast<std::uint64_t>(*number)) {
-            return version.path;
+        if (!fromNewest && version.serial == static_cast<std::uint64_t>(*number)) {
+            return Result<std::string>(version.path);
         }
     }
-    return std::nullopt;
+    return Result<std::string>(Error(named + ": no such version is kept; " + keptNote(file, list)));
+}
+
+} // namespace
+
+Result<std::string> pathToRead(const std::string& operand) {
+    const auto at = operand.rfind('@');
+    if (at == std::string::npos || at == 0 || files::identityOf(operand).ok()) {
+        return operand;
+    }
+    const std::string file = operand.substr(0, at);
+    auto version = keptVersion(file, operand.substr(at + 1), shownName(operand));
+    return version ? std::move(*version) : Result<std::string>(operand);
 }
 
 int runHistory(const CommandLine& line, const Io& io) {
@@ -153,13 +179,18 @@ int runRestore(const CommandLine& line, const Io& io) {
     const std::string& file = line.operands[0];
     const std::string& number = line.operands[1];
     Report report(line, io);
-    const auto path = versionPathOf(file + "@" + number);
-    if (!path) {
-        report.failed(file, Error(shownName(file) + ": no version " + number +
-                                  " in its history (\"" + std::string(kProgram) + " history " +
-                                  shownName(file) + "\" lists them)"));
+    const auto kept = keptVersion(file, number, "version " + number + " of " + shownName(file));
+    if (!kept) {
+        report.failed(file, Error(shownName(file) + ": \"" + number +
+                                  "\" is no version number (\"" + std::string(kProgram) +
+                                  " history " + shownName(file) + "\" lists them)"));
         return report.finish();
     }
+    if (!*kept) {
+        report.failed(file, kept->error());
+        return report.finish();
+    }
+    const std::string* path = &kept->value();
     // The version's bytes go back as they are, whatever form its numbers
     // and padding take; only a version that loads is put back.
     const auto bytes = expdat::readFile(*path);

@@ -125,7 +125,11 @@ int drawPlot(const CommandLine& line, const Io& io) {
     for (std::size_t i = 0; i < line.operands.size(); ++i) {
         const std::string& file = line.operands[i];
         // FILE@N and FILE@-K name versions of FILE's history, as for diff.
-        const auto loaded = expdat::loadFile(versionPathOf(file).value_or(file), kDecimalSeparator);
+        const auto path = pathToRead(file);
+        if (!path) {
+            return io.fail(path.error());
+        }
+        const auto loaded = expdat::loadFile(path.value(), kDecimalSeparator);
         if (!loaded) {
             return io.fail(loaded.error());
         }

@@ -121,7 +121,12 @@ int runShow(const CommandLine& line, const Io& io) {
         return io.usageError("--csv and --json exclude each other");
     }
     const std::string& file = line.operands.front();
-    const auto loaded = loadInput(file, io);
+    // FILE@N and FILE@-K name versions of FILE's history, as for diff.
+    const auto path = pathToRead(file);
+    if (!path) {
+        return io.fail(path.error());
+    }
+    const auto loaded = loadInput(path.value(), io);
     if (!loaded) {
         return io.fail(loaded.error());
     }
@@ -234,8 +239,19 @@ int runDiff(const CommandLine& line, const Io& io) {
     const std::string& fileA = line.operands[0];
     const std::string& fileB = line.operands[1];
     // Either side may be a version of a file's history: FILE@N or FILE@-K.
-    const std::string pathA = versionPathOf(fileA).value_or(fileA);
-    const std::string pathB = versionPathOf(fileB).value_or(fileB);
+    const auto versionA = pathToRead(fileA);
+    const auto versionB = pathToRead(fileB);
+    if (!versionA || !versionB) {
+        // Like diff(1): trouble is 2, so that 1 always means "different".
+        for (const auto* version : {&versionA, &versionB}) {
+            if (!*version) {
+                io.report(version->error());
+            }
+        }
+        return kExitUsage;
+    }
+    const std::string& pathA = versionA.value();
+    const std::string& pathB = versionB.value();
     const auto bytesA = expdat::readFile(pathA);
     const auto bytesB = expdat::readFile(pathB);
     const auto load = [](const Result<expdat::Bytes>& bytes,

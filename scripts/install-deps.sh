@@ -13,6 +13,8 @@ packages=(
     acl
     # reliability/test_crashstates.py, run by ctest
     python3
+    # tests/tst_expdathelp.cpp: the man page's lint
+    mandoc
     locales libc-l10n
 )
 if [ "$#" -gt 0 ]; then

@@ -1,8 +1,10 @@
 // expdat's argument parsing, straight from a table of argument lists.
 
 #include "commandline.h"
+#include "expdatcli.h"
 
 #include <QTest>
+#include <sstream>
 
 using namespace lxe::cli;
 
@@ -12,16 +14,17 @@ class TestCommandLine : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void optionsBeforeTheCommand_data();
+    void optionsBeforeTheCommand();
     void saveOptions_data();
     void saveOptions();
 };
 
 namespace {
 
-const std::vector<OptionRule> kRules{{"--index", "", true},
-                                     {"--quiet", "-q", false},
-                                     {"--output", "-o", true},
-                                     {"--label", "", true, true}};
+const std::vector<OptionRule> kRules{{"--index", "", true},    {"--index-target", "", true},
+                                     {"--quiet", "-q", false}, {"--dry-run", "-n", false},
+                                     {"--output", "-o", true}, {"--label", "", true, true}};
 
 std::vector<std::string> words(const QString& line) {
     std::vector<std::string> out;
@@ -95,6 +98,64 @@ void TestCommandLine::parse_data() {
                                             << "F||--label=a;b;a";
     QTest::newRow("an option that repeats needs a value") << "F --label"
                                                           << "error: option --label needs a value";
+
+    // Short options as getopt reads them.
+    QTest::newRow("two flags in one word") << "-nq F"
+                                           << "F|--dry-run --quiet|";
+    QTest::newRow("two flags in one word, the other order") << "-qn F"
+                                                            << "F|--dry-run --quiet|";
+    QTest::newRow("a value joined to its option") << "-oout.png F"
+                                                  << "F||--output=out.png";
+    QTest::newRow("-o=FILE gives =FILE") << "-o=out.png F"
+                                         << "F||--output==out.png";
+    QTest::newRow("flags, then an option with its value joined")
+        << "-nqoout.svg F"
+        << "F|--dry-run --quiet|--output=out.svg";
+    QTest::newRow("flags, then an option with its value apart") << "-qo out.png F"
+                                                                << "F|--quiet|--output=out.png";
+    QTest::newRow("the value may begin with -") << "-o -x.png F"
+                                                << "F||--output=-x.png";
+    QTest::newRow("a value option at the end of the word needs one")
+        << "F -no"
+        << "error: option -o (--output) needs a value";
+    QTest::newRow("an unknown letter among flags") << "-nx F"
+                                                   << "error: unknown option -x in -nx";
+    QTest::newRow("an unknown letter") << "-x F"
+                                       << "error: unknown option -x";
+    QTest::newRow("-h among flags") << "-qh"
+                                    << "|--quiet||help";
+    // Long options as getopt_long reads them.
+    QTest::newRow("a unique beginning of a long option") << "--dry F"
+                                                         << "F|--dry-run|";
+    QTest::newRow("a beginning with a value after =") << "--out=a.png F"
+                                                      << "F||--output=a.png";
+    QTest::newRow("a beginning with a value apart") << "--lab a F"
+                                                    << "F||--label=a";
+    QTest::newRow("the exact name wins over a longer one") << "--index 2 F"
+                                                           << "F||--index=2";
+    QTest::newRow("a beginning of the longer one") << "--index-t 1=2 F"
+                                                   << "F||--index-target=1=2";
+    QTest::newRow("an ambiguous beginning") << "--ind 2 F"
+                                            << "error: option --ind is ambiguous: it could be "
+                                               "--index or --index-target";
+    QTest::newRow("a beginning of --help") << "--he"
+                                           << "|||help";
+    QTest::newRow("a beginning of a flag takes no value")
+        << "--dry=1"
+        << "error: option --dry-run takes no value";
+    QTest::newRow("--= is no option") << "--=1"
+                                      << "error: unknown option --";
+    // Numbers stay operands: "-" and a digit, or anything that reads as one.
+    QTest::newRow("a level set to a negative value") << "F 5=-3 -n"
+                                                     << "F 5=-3|--dry-run|";
+    QTest::newRow("a negative level") << "F -5=3"
+                                      << "F -5=3||";
+    QTest::newRow("a negative fraction") << "F -.5 -q"
+                                         << "F -.5|--quiet|";
+    QTest::newRow("a negative number as a value") << "--index -2 F"
+                                                  << "F||--index=-2";
+    QTest::newRow("options after -- are operands") << "F -- -nq --dry"
+                                                   << "F -nq --dry||";
 }
 
 void TestCommandLine::parse() {
@@ -102,6 +163,55 @@ void TestCommandLine::parse() {
     QFETCH(QString, expected);
     const auto list = words(args);
     QCOMPARE(summary(parseCommandLine(list, kRules)), expected);
+}
+
+// Whole command lines through expdat's entry point, with options before the
+// command. A missing file fails with 1 once the line is understood; a line
+// that is not understood is a usage error, 2.
+void TestCommandLine::optionsBeforeTheCommand_data() {
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("-q before show") << "-q show missing.dat" << 1 << ""
+                                    << "cannot read missing.dat";
+    QTest::newRow("combined flags before set") << "-nq set missing.dat 5=-3" << 1 << ""
+                                               << "cannot read missing.dat";
+    QTest::newRow("an option with its value before plot's help")
+        << "-o x.png plot --help" << 0 << "Usage: expdat plot"
+        << "";
+    QTest::newRow("-q before help") << "-q help diff" << 0 << "Usage: expdat diff"
+                                    << "";
+    QTest::newRow("an option the command lacks") << "--strict show missing.dat" << 2 << ""
+                                                 << "expdat show: unknown option --strict";
+    QTest::newRow("a word before the command") << "missing.dat show" << 2 << ""
+                                               << "unknown command \"missing.dat\"";
+    QTest::newRow("options and no command") << "-q -n" << 2 << ""
+                                            << "no command given";
+    QTest::newRow("an unknown command after an option") << "-q shwo F" << 2 << ""
+                                                        << "unknown command \"shwo\"";
+    QTest::newRow("a beginning of --version") << "--vers" << 0 << "expdat "
+                                              << "";
+    QTest::newRow("a beginning of --help") << "--he" << 0 << "Usage: expdat [OPTION...] COMMAND"
+                                           << "";
+}
+
+void TestCommandLine::optionsBeforeTheCommand() {
+    QFETCH(QString, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    std::ostringstream output;
+    std::ostringstream errors;
+    QCOMPARE(run(words(args), output, errors), status);
+    const QString printed = QString::fromStdString(output.str());
+    const QString complained = QString::fromStdString(errors.str());
+    if (out.isEmpty()) {
+        QCOMPARE(printed, QString());
+    } else {
+        QVERIFY2(printed.startsWith(out), qPrintable(printed.left(200)));
+    }
+    QVERIFY2(complained.contains(err), qPrintable(complained));
 }
 
 void TestCommandLine::saveOptions_data() {

@@ -29,6 +29,8 @@ private slots:
     void saveSequences();
     void versionsKeepOwnerAndMode();
     void restoreRoundTrip();
+    void missingVersionSaysWhatIsKept_data();
+    void missingVersionSaysWhatIsKept();
     void restoreIsByteExact();
     void linkedHistoryFolderIsRefused();
 
@@ -186,6 +188,54 @@ void TestHistory::restoreRoundTrip() {
     QCOMPARE(broken.code, 1);
     QVERIFY2(broken.err.contains(QStringLiteral("does not load")), qPrintable(broken.err));
     QCOMPARE(expdat::loadFile(file_, '.').value().table[1].Xp, 100.0);
+}
+
+// A version the history does not hold is named with what it does hold,
+// whichever command asked for it; nothing is written.
+void TestHistory::missingVersionSaysWhatIsKept_data() {
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<QString>("command"); // FILE stands for the file
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QString none = QStringLiteral("no such version is kept; the history of FILE keeps none");
+    const QString two =
+        QStringLiteral("no such version is kept; the history of FILE keeps 2 versions, 1 to 2 "
+                       "(\"expdat history FILE\" lists them)");
+    QTest::newRow("diff, no history") << 0 << "diff FILE@-1 FILE" << 2 << "FILE@-1: " + none;
+    QTest::newRow("diff, newest beyond the count")
+        << 2 << "diff FILE@-3 FILE" << 2 << "FILE@-3: " + two;
+    QTest::newRow("diff, a number never kept") << 2 << "diff FILE FILE@5" << 2 << "FILE@5: " + two;
+    QTest::newRow("show, a number never kept")
+        << 1 << "show FILE@2" << 1
+        << "FILE@2: no such version is kept; the history of FILE keeps 1 version, 1 (";
+    QTest::newRow("restore, no history")
+        << 0 << "restore FILE 1" << 1 << "version 1 of FILE: " + none;
+    QTest::newRow("restore, beyond the count")
+        << 2 << "restore FILE -3" << 1 << "version -3 of FILE: " + two;
+    QTest::newRow("restore, no number")
+        << 2 << "restore FILE x" << 1 << "\"x\" is no version number";
+}
+
+void TestHistory::missingVersionSaysWhatIsKept() {
+    QFETCH(int, saves);
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    for (int i = 0; i < saves; ++i) {
+        QVERIFY(save(200 + 100 * i, 20).ok());
+    }
+    const QString file = QString::fromStdString(file_);
+    const QByteArray before = readAll(file);
+    QStringList args = command.split(QLatin1Char(' '));
+    for (QString& arg : args) {
+        arg.replace(QStringLiteral("FILE"), file);
+    }
+    const auto run = runCli(args);
+    QCOMPARE(run.code, status);
+    QVERIFY2(run.err.contains(QString(message).replace(QStringLiteral("FILE"), file)),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("No such file")), qPrintable(run.err));
+    QCOMPARE(readAll(file), before);
 }
 
 // A version holding bytes the save would not write itself (a decimal
