@@ -76,11 +76,7 @@ Result<CommandLine> parseCommandLine(std::span<const std::string> args,
 
 // A whole number from `low` to `high`, read with "." as the decimal separator.
 std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {
-    const auto number = parseNumber(text, kDecimalSeparator);
-    if (!number || *number != std::floor(*number) || *number < low || *number > high) {
-        return std::nullopt;
-    }
-    return static_cast<int>(*number);
+    return lxe::wholeNumberIn(text, low, high, kDecimalSeparator);
 }
 
 namespace {
