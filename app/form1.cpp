@@ -429,16 +429,12 @@ bool Form1::DisplayLevel() {
 
 void Form1::Command2_Click(std::int16_t index) {
     copyBoxesToSession();
-    const auto stepped = session_.spin(index);
+    const auto outcome = session_.spinStep(index);
+    const auto& stepped = outcome.lines;
     if (!stepped) {
-        // The value the click would have given, when its list could not be built.
-        const bool multiplier = editor::spinBoxOf(index) == editor::SpinBox::Multiplier;
-        const auto step =
-            editor::spinStep(index, multiplier ? session_.multiplierText : session_.levelMaxText,
-                             session_.decimalSeparator());
-        const std::string attempted =
-            step && step.value().newText ? *step.value().newText : std::string();
-        refuse(refusalWith(Refusal::Spin, attempted, multiplier), stepped.error());
+        refuse(refusalWith(Refusal::Spin, outcome.attempted,
+                           outcome.box == editor::SpinBox::Multiplier),
+               stepped.error());
         return;
     }
     if (!stepped.value()) {

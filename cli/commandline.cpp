@@ -82,7 +82,7 @@ std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {
 namespace {
 
 constexpr int kMaxWaitSeconds = 3600;
-constexpr int kMaxHistoryKeep = 10000;
+constexpr int kMaxHistoryKeep = static_cast<int>(expdat::kMaxHistoryKeep);
 
 } // namespace
 
@@ -111,15 +111,16 @@ Result<void> takeSaveOptions(CommandLine& line) {
     if (const auto wait = line.value("--wait")) {
         const auto seconds = wholeNumberIn(*wait, 0, kMaxWaitSeconds);
         if (!seconds) {
-            return Error("--wait takes whole seconds from 0 to 3600, not \"" + *wait + "\"");
+            return Error("--wait takes whole seconds from 0 to " + std::to_string(kMaxWaitSeconds) +
+                         ", not \"" + *wait + "\"");
         }
         line.lockWait = std::chrono::seconds(*seconds);
     }
     if (const auto keep = line.value("--history")) {
         const auto versions = wholeNumberIn(*keep, 0, kMaxHistoryKeep);
         if (!versions) {
-            return Error("--history takes a number of versions from 0 to 10000, not \"" + *keep +
-                         "\"");
+            return Error("--history takes a number of versions from 0 to " +
+                         std::to_string(kMaxHistoryKeep) + ", not \"" + *keep + "\"");
         }
         line.historyKeep = static_cast<std::size_t>(*versions);
     }

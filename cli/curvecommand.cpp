@@ -54,8 +54,8 @@ Result<Shape> shapeOf(const CommandLine& line) {
         }
         levels = curve::parseLevelSpan(*text);
         if (!levels) {
-            return Error("--levels takes A-B, levels from 1 to 250 with A <= B, not " +
-                         quoted(*text));
+            return Error("--levels takes A-B, levels from 1 to " + std::to_string(kMaxLevelMax) +
+                         " with A <= B, not " + quoted(*text));
         }
     }
     if (formula) {
@@ -73,8 +73,8 @@ Result<Shape> shapeOf(const CommandLine& line) {
     }
     const auto span = curve::parseLevelSpan(*smooth);
     if (!span) {
-        return Error("--smooth takes A-B, levels from 1 to 250 with A <= B, not " +
-                     quoted(*smooth));
+        return Error("--smooth takes A-B, levels from 1 to " + std::to_string(kMaxLevelMax) +
+                     " with A <= B, not " + quoted(*smooth));
     }
     return Shape{SmoothShape{*span}};
 }
@@ -159,9 +159,7 @@ int runCurve(const CommandLine& line, const Io& io) {
     for (const LevelValue& value : shaped.value().values) {
         edits.push_back({value.level, formatNumber(value.experience, kDecimalSeparator)});
     }
-    if (auto stored =
-            storeLevels(session, file, edits, before.levelMax, "with \"expdat levelmax\"");
-        !stored) {
+    if (auto stored = storeLevels(session, file, edits, "with \"expdat levelmax\""); !stored) {
         report.failed(file, stored.error(), before);
         return report.finish();
     }
