@@ -274,22 +274,12 @@ void Form1::showSession(const editor::ListLines& lines, AfterShow after) {
 
 void Form1::Command3_Click() {
     // A server path written on Windows ("D:\GameServer") goes where Wine or WSL keeps the drive.
-    config::DriveRoots roots;
-    roots.winePrefix = qgetenv("WINEPREFIX").toStdString();
-    roots.home = qgetenv("HOME").toStdString();
-    const auto folder = config::hostServerPath(ServerPath, roots);
-    if (!folder) {
-        refuse(Refusal::Load, folder.error());
+    const auto file = config::serverExpDatPath(ServerPath, config::environmentDriveRoots());
+    if (!file) {
+        refuse(Refusal::Load, file.error());
         return;
     }
-    std::string file = expdat::expDatPath(folder.value());
-    if (config::isDrivePath(ServerPath)) {
-        // Under Wine, Script\Exp.dat too is found whatever the case of its names.
-        if (const auto found = config::hostServerPath(expdat::expDatPath(ServerPath), roots)) {
-            file = expdat::hostPath(found.value());
-        }
-    }
-    const auto lines = session_.reload(file);
+    const auto lines = session_.reload(file.value());
     if (!lines) {
         // A file that cannot be loaded changes nothing: table, boxes, list and panel stay.
         refuse(Refusal::Load, lines.error());

@@ -140,36 +140,28 @@ int runCurve(const CommandLine& line, const Io& io) {
     }
     const std::string& file = line.operands.front();
     Report report(line, io);
-    editor::EditSession session(kDecimalSeparator);
-    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
-        report.failed(file, loaded.error());
-        return report.finish();
-    }
-    const expdat::LoadedTable before = session.loaded();
-    auto shaped = valuesOf(shape.value(), before);
-    if (!shaped) {
-        Error error = shaped.error();
-        error.file = file;
-        error.message = shownName(file) + ": " + error.message + ". Nothing was written.";
-        report.failed(file, error, before);
-        return report.finish();
-    }
-    // Each value is stored as `set` stores the number it is written as.
-    std::vector<LevelEdit> edits;
-    for (const LevelValue& value : shaped.value().values) {
-        edits.push_back({value.level, formatNumber(value.experience, kDecimalSeparator)});
-    }
-    if (auto stored = storeLevels(session, file, edits, "with \"expdat levelmax\""); !stored) {
-        report.failed(file, stored.error(), before);
-        return report.finish();
-    }
-    const auto saved = saveEdit(session, file, before, line);
-    if (!saved) {
-        report.failed(file, saved.error(), before);
-        return report.finish();
-    }
-    report.edited(saved.value(), shaped.value().what + changeSummary(before, saved.value().after) +
-                                     outcomeNote(saved.value()));
+    editFile(
+        report, file, line,
+        [&](editor::EditSession& session,
+            const expdat::LoadedTable& before) -> Result<std::string> {
+            auto shaped = valuesOf(shape.value(), before);
+            if (!shaped) {
+                Error error = shaped.error();
+                error.file = file;
+                error.message = shownName(file) + ": " + error.message + ". Nothing was written.";
+                return error;
+            }
+            // Each value is stored as `set` stores the number it is written as.
+            std::vector<LevelEdit> edits;
+            for (const LevelValue& value : shaped.value().values) {
+                edits.push_back({value.level, formatNumber(value.experience, kDecimalSeparator)});
+            }
+            if (auto stored = storeLevels(session, file, edits, "with \"expdat levelmax\"");
+                !stored) {
+                return stored.error();
+            }
+            return shaped.value().what;
+        });
     return report.finish();
 }
 

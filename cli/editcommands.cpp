@@ -95,25 +95,15 @@ int runScale(const CommandLine& line, const Io& io) {
                 twiceNamed(file, line.operands[first], written[first], line.has("--dry-run")));
             continue;
         }
-        editor::EditSession session(kDecimalSeparator);
-        if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
-            report.failed(file, loaded.error());
-            continue;
-        }
-        const expdat::LoadedTable before = session.loaded();
-        if (auto set = session.setIndex(index.value()); !set) {
-            report.failed(file, set.error(), before);
-            continue;
-        }
-        const auto saved = saveEdit(session, file, before, line);
-        if (!saved) {
-            report.failed(file, saved.error(), before);
-            continue;
-        }
-        written[i] = saved.value().changed;
-        report.edited(saved.value(), "index " + std::to_string(index.value()) + ": " +
-                                         changeSummary(before, saved.value().after) +
-                                         outcomeNote(saved.value()));
+        const auto saved = editFile(
+            report, file, line,
+            [&](editor::EditSession& session, const expdat::LoadedTable&) -> Result<std::string> {
+                if (auto set = session.setIndex(index.value()); !set) {
+                    return set.error();
+                }
+                return "index " + std::to_string(index.value()) + ": ";
+            });
+        written[i] = saved && saved->changed;
     }
     return report.finish();
 }
@@ -132,30 +122,20 @@ int runSet(const CommandLine& line, const Io& io) {
         edits.push_back(edit.value());
     }
 
-    Report report(line, io);
-    editor::EditSession session(kDecimalSeparator);
-    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
-        report.failed(file, loaded.error());
-        return report.finish();
-    }
-    const expdat::LoadedTable before = session.loaded();
     int highest = 0;
     for (const LevelEdit& edit : edits) {
         highest = std::max(highest, edit.level);
     }
     const std::string raise = "with \"" + std::string(kProgram) + " levelmax " + shownName(file) +
                               " " + std::to_string(highest + 1) + "\"";
-    if (auto stored = storeLevels(session, file, edits, raise); !stored) {
-        report.failed(file, stored.error(), before);
-        return report.finish();
-    }
-    const auto saved = saveEdit(session, file, before, line);
-    if (!saved) {
-        report.failed(file, saved.error(), before);
-    } else {
-        report.edited(saved.value(),
-                      changeSummary(before, saved.value().after) + outcomeNote(saved.value()));
-    }
+    Report report(line, io);
+    editFile(report, file, line,
+             [&](editor::EditSession& session, const expdat::LoadedTable&) -> Result<std::string> {
+                 if (auto stored = storeLevels(session, file, edits, raise); !stored) {
+                     return stored.error();
+                 }
+                 return std::string();
+             });
     return report.finish();
 }
 
@@ -169,27 +149,17 @@ int runLevelMax(const CommandLine& line, const Io& io) {
         return io.usageError(levelMax.error().message);
     }
     Report report(line, io);
-    editor::EditSession session(kDecimalSeparator);
-    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
-        report.failed(file, loaded.error());
-        return report.finish();
-    }
-    const expdat::LoadedTable before = session.loaded();
-    // The table keeps the reserve records the load filled, so new levels show them.
-    if (auto set = session.setLevelMax(levelMax.value()); !set) {
-        report.failed(file, set.error(), before);
-        return report.finish();
-    }
-    const auto saved = saveEdit(session, file, before, line);
-    if (!saved) {
-        report.failed(file, saved.error(), before);
-        return report.finish();
-    }
-    const std::string what = before.levelMax == levelMax.value()
-                                 ? "LevelMax stays " + std::to_string(levelMax.value()) + ", "
-                                 : std::string();
-    report.edited(saved.value(),
-                  what + changeSummary(before, saved.value().after) + outcomeNote(saved.value()));
+    editFile(report, file, line,
+             [&](editor::EditSession& session,
+                 const expdat::LoadedTable& before) -> Result<std::string> {
+                 // The table keeps the reserve records the load filled, so new levels show them.
+                 if (auto set = session.setLevelMax(levelMax.value()); !set) {
+                     return set.error();
+                 }
+                 return before.levelMax == levelMax.value()
+                            ? "LevelMax stays " + std::to_string(levelMax.value()) + ", "
+                            : std::string();
+             });
     return report.finish();
 }
 

@@ -183,6 +183,29 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
     return outcome;
 }
 
+std::optional<EditOutcome> editFile(Report& report, const std::string& file,
+                                    const CommandLine& line, const TableEdit& edit) {
+    editor::EditSession session(kDecimalSeparator);
+    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
+        report.failed(file, loaded.error());
+        return std::nullopt;
+    }
+    const expdat::LoadedTable before = session.loaded();
+    const auto what = edit(session, before);
+    if (!what) {
+        report.failed(file, what.error(), before);
+        return std::nullopt;
+    }
+    const auto saved = saveEdit(session, file, before, line);
+    if (!saved) {
+        report.failed(file, saved.error(), before);
+        return std::nullopt;
+    }
+    report.edited(saved.value(), what.value() + changeSummary(before, saved.value().after) +
+                                     outcomeNote(saved.value()));
+    return saved.value();
+}
+
 namespace {
 
 // Under the folder's lock, `adopt` puts the new table into the session over

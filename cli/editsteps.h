@@ -5,6 +5,7 @@
 #include "expdatfile.h"
 #include "report.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,17 @@ Result<void> storeLevels(editor::EditSession& session, const std::string& file,
 Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& file,
                              const std::optional<expdat::LoadedTable>& before,
                              const CommandLine& line);
+
+// One edit of a loaded table: changes the session and gives the report's
+// words in front of the change summary, or the refusal.
+using TableEdit = std::function<Result<std::string>(editor::EditSession& session,
+                                                    const expdat::LoadedTable& before)>;
+
+// The whole of an edit of FILE: under its folder's lock, load, `edit`, save
+// (or with --dry-run check), and report the outcome or the failure. Gives
+// the outcome when the file was (or would be) saved.
+std::optional<EditOutcome> editFile(Report& report, const std::string& file,
+                                    const CommandLine& line, const TableEdit& edit);
 
 // What replacing a file's whole table gave: the table the file held before
 // (none when it did not load), and the save's outcome or its error.
