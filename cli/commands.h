@@ -26,6 +26,9 @@ int drawPlot(const CommandLine& line, const Io& io);
 int runHistory(const CommandLine& line, const Io& io);
 int runRestore(const CommandLine& line, const Io& io);
 
+// What `expdat COMMAND --help` says after the usage line; "" for an unknown name.
+std::string_view helpProse(std::string_view command);
+
 // "FILE@N" names version N of FILE's history, "FILE@-K" its K-th newest; the
 // version's path, or nullopt when the operand is no such name (or an existing file).
 std::optional<std::string> versionPathOf(const std::string& operand);

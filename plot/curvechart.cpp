@@ -132,215 +132,282 @@ std::vector<FinalMark> finalMarks(const Curve& curve, const QRectF& plot, const 
 
 } // namespace
 
-void drawCurve(QPainter& painter, const QSize& size, const Curve& curve) {
-    const Fonts fonts = fontsFor(size);
-    const QFontMetricsF textMetrics(fonts.text, painter.device());
-    const QFontMetricsF titleMetrics(fonts.title, painter.device());
-    const double pad = textMetrics.height();
-    const double tickLength = pad * 0.35;
-    const double lineWidth = std::max(2.0, size.height() / 250.0);
+namespace {
 
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(QRectF(0, 0, size.width(), size.height()), kBackground);
+// The points each scale can show: a logarithmic scale has no place for 0 or less.
+struct ShownPoints {
+    std::vector<std::vector<CurvePoint>> series;
+    std::vector<double> values; // every experience shown, of all series
+    int hidden = 0;             // points left out
+    int lastLevel = 1;          // the highest LevelMax
+};
 
-    // The points each scale can show: a logarithmic scale has no place for 0 or less.
-    std::vector<std::vector<CurvePoint>> shown;
-    std::vector<double> values;
-    int hidden = 0;
-    int lastLevel = 1;
+ShownPoints shownPointsOf(const Curve& curve) {
+    ShownPoints shown;
     for (const Series& series : curve.series) {
-        auto& points = shown.emplace_back();
+        auto& points = shown.series.emplace_back();
         for (const CurvePoint& point : series.points) {
             if (!curve.logarithmic || point.experience > 0.0) {
                 points.push_back(point);
-                values.push_back(point.experience);
+                shown.values.push_back(point.experience);
             }
         }
-        hidden += static_cast<int>(series.points.size() - points.size());
-        lastLevel = std::max(lastLevel, series.levelMax);
+        shown.hidden += static_cast<int>(series.points.size() - points.size());
+        shown.lastLevel = std::max(shown.lastLevel, series.levelMax);
     }
+    return shown;
+}
 
-    const Axis xAxis = levelAxis(lastLevel);
-    Axis yAxis;
+Axis experienceAxis(const Curve& curve, const std::vector<double>& values) {
     if (values.empty()) {
-        yAxis = curve.logarithmic ? logAxis(1.0, 10.0) : linearAxis(0.0, 1.0, 5);
-    } else {
-        const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-        yAxis = curve.logarithmic ? logAxis(*lowest, *highest)
-                                  : linearAxis(std::min(0.0, *lowest), *highest, 6);
+        return curve.logarithmic ? logAxis(1.0, 10.0) : linearAxis(0.0, 1.0, 5);
     }
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    return curve.logarithmic ? logAxis(*lowest, *highest)
+                             : linearAxis(std::min(0.0, *lowest), *highest, 6);
+}
 
-    // Margins around the plot: title above, tick labels and axis titles left and below.
-    double widestYLabel = 0.0;
-    for (double tick : yAxis.ticks) {
-        widestYLabel = std::max(widestYLabel, textMetrics.horizontalAdvance(qt(tickLabel(tick))));
-    }
-    const double left = pad + textMetrics.height() + pad * 0.5 + widestYLabel + tickLength + 4;
-    const double titlesBottom = pad + titleMetrics.height() + textMetrics.height() + pad;
-    const double bottom = tickLength + 4 + textMetrics.height() * 2 + pad;
-    const double right = pad * 1.5 + textMetrics.horizontalAdvance(QStringLiteral("0000")) / 2;
-    const auto plotBelow = [&](double top) {
-        return QRectF(left, top, std::max(1.0, size.width() - left - right),
-                      std::max(1.0, size.height() - top - bottom));
-    };
-    QRectF plot = plotBelow(titlesBottom);
+// The chart's measures: fonts, axes, the plot's rectangle and the legend's place.
+struct Chart {
+    Chart(const QSize& size, const Fonts& fonts, const QPaintDevice* device)
+        : size(size)
+        , fonts(fonts)
+        , text(fonts.text, device)
+        , title(fonts.title, device)
+        , pad(text.height())
+        , tickLength(pad * 0.35)
+        , lineWidth(std::max(2.0, size.height() / 250.0)) {}
 
-    // The legend goes into a corner of the plot that no curve, final line or
-    // label crosses; where every corner is taken, into a band above the plot.
+    QSize size;
+    Fonts fonts;
+    QFontMetricsF text;
+    QFontMetricsF title;
+    double pad;
+    double tickLength;
+    double lineWidth;
+    Axis xAxis;
+    Axis yAxis;
+    QRectF plot;
     std::vector<LegendEntry> entries;
+    std::optional<QRectF> legendBox;
+
+    double xOf(double level) const { return pointOn(plot, xAxis, yAxis, level, yAxis.min).x(); }
+    double yOf(double value) const { return pointOn(plot, xAxis, yAxis, 1.0, value).y(); }
+};
+
+// Margins around the plot: title above, tick labels and axis titles left and
+// below; the plot below `top`.
+QRectF plotBelow(const Chart& chart, double top) {
+    double widestYLabel = 0.0;
+    for (double tick : chart.yAxis.ticks) {
+        widestYLabel = std::max(widestYLabel, chart.text.horizontalAdvance(qt(tickLabel(tick))));
+    }
+    const double left =
+        chart.pad + chart.text.height() + chart.pad * 0.5 + widestYLabel + chart.tickLength + 4;
+    const double bottom = chart.tickLength + 4 + chart.text.height() * 2 + chart.pad;
+    const double right = chart.pad * 1.5 + chart.text.horizontalAdvance(QStringLiteral("0000")) / 2;
+    return QRectF(left, top, std::max(1.0, chart.size.width() - left - right),
+                  std::max(1.0, chart.size.height() - top - bottom));
+}
+
+double titlesBottomOf(const Chart& chart) {
+    return chart.pad + chart.title.height() + chart.text.height() + chart.pad;
+}
+
+// The legend goes into a corner of the plot that no curve, final line or
+// label crosses; where every corner is taken, into a band above the plot,
+// which moves the plot down.
+void placeLegend(Chart& chart, const Curve& curve, const ShownPoints& shown) {
     if (curve.legend || curve.series.size() > 1) {
         for (std::size_t i = 0; i < curve.series.size(); ++i) {
-            entries.push_back({textMetrics.elidedText(qt(curve.series[i].label), Qt::ElideMiddle,
-                                                      size.width() * 0.4),
-                               seriesStyle(i), shown[i].size() <= kMaxMarkedPoints});
+            chart.entries.push_back(
+                {chart.text.elidedText(qt(curve.series[i].label), Qt::ElideMiddle,
+                                       chart.size.width() * 0.4),
+                 seriesStyle(i), shown.series[i].size() <= kMaxMarkedPoints});
         }
     }
-    std::optional<QRectF> legendBox;
-    if (!entries.empty()) {
-        const QSizeF legendArea = legendSize(entries, textMetrics);
-        std::vector<QPolygonF> lines;
-        std::vector<QRectF> obstacles;
-        for (const auto& points : shown) {
-            QPolygonF& line = lines.emplace_back();
-            for (const CurvePoint& point : points) {
-                line << pointOn(plot, xAxis, yAxis, point.level, point.experience);
-            }
-        }
-        for (const FinalMark& mark : finalMarks(curve, plot, xAxis, textMetrics)) {
-            const double x = pointOn(plot, xAxis, yAxis, mark.level, yAxis.min).x();
-            lines.push_back(QPolygonF({QPointF(x, plot.top()), QPointF(x, plot.bottom())}));
-            if (mark.label) {
-                obstacles.push_back(*mark.label);
-            }
-        }
-        legendBox = freeCorner(plot, legendArea, pad * 0.5, lineWidth * 2, lines, obstacles);
-        if (!legendBox) {
-            plot = plotBelow(titlesBottom + legendArea.height() + pad * 0.5);
-            legendBox = QRectF(QPointF(plot.left(), titlesBottom), legendArea);
+    if (chart.entries.empty()) {
+        return;
+    }
+    const QSizeF legendArea = legendSize(chart.entries, chart.text);
+    std::vector<QPolygonF> lines;
+    std::vector<QRectF> obstacles;
+    for (const auto& points : shown.series) {
+        QPolygonF& line = lines.emplace_back();
+        for (const CurvePoint& point : points) {
+            line << pointOn(chart.plot, chart.xAxis, chart.yAxis, point.level, point.experience);
         }
     }
-    const auto xOf = [&](double level) {
-        return pointOn(plot, xAxis, yAxis, level, yAxis.min).x();
-    };
-    const auto yOf = [&](double value) { return pointOn(plot, xAxis, yAxis, 1.0, value).y(); };
+    for (const FinalMark& mark : finalMarks(curve, chart.plot, chart.xAxis, chart.text)) {
+        const double x = chart.xOf(mark.level);
+        lines.push_back(QPolygonF({QPointF(x, chart.plot.top()), QPointF(x, chart.plot.bottom())}));
+        if (mark.label) {
+            obstacles.push_back(*mark.label);
+        }
+    }
+    chart.legendBox =
+        freeCorner(chart.plot, legendArea, chart.pad * 0.5, chart.lineWidth * 2, lines, obstacles);
+    if (!chart.legendBox) {
+        const double titlesBottom = titlesBottomOf(chart);
+        chart.plot = plotBelow(chart, titlesBottom + legendArea.height() + chart.pad * 0.5);
+        chart.legendBox = QRectF(QPointF(chart.plot.left(), titlesBottom), legendArea);
+    }
+}
 
-    // Title and the line under it.
+// The title and the line under it.
+void drawTitles(QPainter& painter, const Chart& chart, const Curve& curve, int hidden) {
     painter.setPen(kText);
-    painter.setFont(fonts.title);
-    const QString title =
-        titleMetrics.elidedText(qt(curve.title), Qt::ElideMiddle, size.width() - 2 * pad);
-    painter.drawText(QPointF(pad, pad + titleMetrics.ascent()), title);
-    painter.setFont(fonts.text);
-    painter.drawText(
-        QPointF(pad, pad + titleMetrics.height() + textMetrics.ascent()),
-        textMetrics.elidedText(subtitleOf(curve, hidden), Qt::ElideRight, size.width() - 2 * pad));
+    painter.setFont(chart.fonts.title);
+    const QString title = chart.title.elidedText(qt(curve.title), Qt::ElideMiddle,
+                                                 chart.size.width() - 2 * chart.pad);
+    painter.drawText(QPointF(chart.pad, chart.pad + chart.title.ascent()), title);
+    painter.setFont(chart.fonts.text);
+    painter.drawText(QPointF(chart.pad, chart.pad + chart.title.height() + chart.text.ascent()),
+                     chart.text.elidedText(subtitleOf(curve, hidden), Qt::ElideRight,
+                                           chart.size.width() - 2 * chart.pad));
+}
 
-    painter.fillRect(plot, kPlotBackground);
-
-    // Grid, ticks and tick labels.
+// Grid, axes, ticks and tick labels.
+void drawGridAndTicks(QPainter& painter, const Chart& chart) {
+    const QRectF& plot = chart.plot;
     painter.setPen(QPen(kGrid, 1.0));
-    for (double tick : yAxis.ticks) {
-        painter.drawLine(QPointF(plot.left(), yOf(tick)), QPointF(plot.right(), yOf(tick)));
+    for (double tick : chart.yAxis.ticks) {
+        painter.drawLine(QPointF(plot.left(), chart.yOf(tick)),
+                         QPointF(plot.right(), chart.yOf(tick)));
     }
-    for (double tick : xAxis.ticks) {
-        painter.drawLine(QPointF(xOf(tick), plot.top()), QPointF(xOf(tick), plot.bottom()));
+    for (double tick : chart.xAxis.ticks) {
+        painter.drawLine(QPointF(chart.xOf(tick), plot.top()),
+                         QPointF(chart.xOf(tick), plot.bottom()));
     }
     painter.setPen(QPen(kAxis, 1.2));
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
-    for (double tick : yAxis.ticks) {
-        const double y = yOf(tick);
-        painter.drawLine(QPointF(plot.left() - tickLength, y), QPointF(plot.left(), y));
+    for (double tick : chart.yAxis.ticks) {
+        const double y = chart.yOf(tick);
+        painter.drawLine(QPointF(plot.left() - chart.tickLength, y), QPointF(plot.left(), y));
         const QString label = qt(tickLabel(tick));
         painter.drawText(
-            QPointF(plot.left() - tickLength - 4 - textMetrics.horizontalAdvance(label),
-                    y + textMetrics.ascent() / 2 - 1),
+            QPointF(plot.left() - chart.tickLength - 4 - chart.text.horizontalAdvance(label),
+                    y + chart.text.ascent() / 2 - 1),
             label);
     }
-    for (double tick : xAxis.ticks) {
-        const double x = xOf(tick);
-        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + tickLength));
+    for (double tick : chart.xAxis.ticks) {
+        const double x = chart.xOf(tick);
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + chart.tickLength));
         const QString label = qt(tickLabel(tick));
-        painter.drawText(QPointF(x - textMetrics.horizontalAdvance(label) / 2,
-                                 plot.bottom() + tickLength + 2 + textMetrics.ascent()),
+        painter.drawText(QPointF(x - chart.text.horizontalAdvance(label) / 2,
+                                 plot.bottom() + chart.tickLength + 2 + chart.text.ascent()),
                          label);
     }
+}
 
-    // Axis titles.
+void drawAxisTitles(QPainter& painter, const Chart& chart, const Curve& curve) {
     const QString xTitle = QStringLiteral("Level");
-    painter.drawText(QPointF(plot.center().x() - textMetrics.horizontalAdvance(xTitle) / 2,
-                             size.height() - pad * 0.6 - textMetrics.descent()),
+    painter.drawText(QPointF(chart.plot.center().x() - chart.text.horizontalAdvance(xTitle) / 2,
+                             chart.size.height() - chart.pad * 0.6 - chart.text.descent()),
                      xTitle);
     const QString yTitle =
         curve.logarithmic ? QStringLiteral("Experience (log scale)") : QStringLiteral("Experience");
     painter.save();
-    painter.translate(pad + textMetrics.ascent(),
-                      plot.center().y() + textMetrics.horizontalAdvance(yTitle) / 2);
+    painter.translate(chart.pad + chart.text.ascent(),
+                      chart.plot.center().y() + chart.text.horizontalAdvance(yTitle) / 2);
     painter.rotate(-90);
     painter.drawText(QPointF(0, 0), yTitle);
     painter.restore();
+}
 
-    // The final level has no experience: a dashed line marks where each table ends.
-    for (const FinalMark& mark : finalMarks(curve, plot, xAxis, textMetrics)) {
-        const double x = xOf(mark.level);
+// The final level has no experience: a dashed line marks where each table ends.
+void drawFinalLines(QPainter& painter, const Chart& chart, const Curve& curve) {
+    for (const FinalMark& mark : finalMarks(curve, chart.plot, chart.xAxis, chart.text)) {
+        const double x = chart.xOf(mark.level);
         painter.setPen(QPen(kFinal, 1.2, Qt::DashLine));
-        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.drawLine(QPointF(x, chart.plot.top()), QPointF(x, chart.plot.bottom()));
         if (mark.label) {
             painter.setPen(kFinal);
-            painter.drawText(QPointF(mark.label->left(), plot.top() + textMetrics.ascent() + 2),
-                             QStringLiteral("final"));
+            painter.drawText(
+                QPointF(mark.label->left(), chart.plot.top() + chart.text.ascent() + 2),
+                QStringLiteral("final"));
         }
     }
+}
 
-    if (values.empty()) {
-        painter.setPen(kText);
-        const bool none = std::all_of(curve.series.begin(), curve.series.end(),
-                                      [](const Series& series) { return series.points.empty(); });
-        const QString note = none ? QStringLiteral("No level carries experience")
-                                  : QStringLiteral("No experience above 0 to show");
-        painter.drawText(plot, Qt::AlignCenter, note);
-    }
+void drawNothingToShow(QPainter& painter, const Chart& chart, const Curve& curve) {
+    painter.setPen(kText);
+    const bool none = std::all_of(curve.series.begin(), curve.series.end(),
+                                  [](const Series& series) { return series.points.empty(); });
+    const QString note = none ? QStringLiteral("No level carries experience")
+                              : QStringLiteral("No experience above 0 to show");
+    painter.drawText(chart.plot, Qt::AlignCenter, note);
+}
 
+// Each series' line in its style, shaded below when it is the only one, with
+// its markers while there are few enough points.
+void drawSeries(QPainter& painter, const Chart& chart, const Curve& curve,
+                const ShownPoints& shown) {
     painter.save();
-    painter.setClipRect(plot.adjusted(-4, -4, 4, 4));
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const auto& points = shown[i];
+    painter.setClipRect(chart.plot.adjusted(-4, -4, 4, 4));
+    for (std::size_t i = 0; i < shown.series.size(); ++i) {
+        const auto& points = shown.series[i];
         if (points.empty()) {
             continue;
         }
         const SeriesStyle style = seriesStyle(i);
         QPainterPath line;
-        line.moveTo(xOf(points.front().level), yOf(points.front().experience));
+        line.moveTo(chart.xOf(points.front().level), chart.yOf(points.front().experience));
         for (std::size_t k = 1; k < points.size(); ++k) {
-            line.lineTo(xOf(points[k].level), yOf(points[k].experience));
+            line.lineTo(chart.xOf(points[k].level), chart.yOf(points[k].experience));
         }
-        if (shown.size() == 1) {
+        if (shown.series.size() == 1) {
             // One table: shade down to 0, or to the bottom of a logarithmic scale.
             const double baseline =
-                curve.logarithmic ? plot.bottom() : yOf(std::max(0.0, yAxis.min));
+                curve.logarithmic ? chart.plot.bottom() : chart.yOf(std::max(0.0, chart.yAxis.min));
             QPainterPath area = line;
-            area.lineTo(xOf(points.back().level), baseline);
-            area.lineTo(xOf(points.front().level), baseline);
+            area.lineTo(chart.xOf(points.back().level), baseline);
+            area.lineTo(chart.xOf(points.front().level), baseline);
             area.closeSubpath();
             painter.fillPath(area, kCurveFill);
         }
-        painter.setPen(seriesPen(style, lineWidth));
+        painter.setPen(seriesPen(style, chart.lineWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(line);
         if (points.size() <= kMaxMarkedPoints) {
             painter.setBrush(style.colour);
             painter.setPen(Qt::NoPen);
             for (const CurvePoint& point : points) {
-                drawMarker(painter, style.marker, QPointF(xOf(point.level), yOf(point.experience)),
-                           lineWidth * 1.4);
+                drawMarker(painter, style.marker,
+                           QPointF(chart.xOf(point.level), chart.yOf(point.experience)),
+                           chart.lineWidth * 1.4);
             }
         }
     }
     painter.restore();
+}
 
-    if (legendBox) {
-        drawLegend(painter, *legendBox, entries, fonts.text, lineWidth);
+} // namespace
+
+void drawCurve(QPainter& painter, const QSize& size, const Curve& curve) {
+    Chart chart(size, fontsFor(size), painter.device());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(QRectF(0, 0, size.width(), size.height()), kBackground);
+
+    const ShownPoints shown = shownPointsOf(curve);
+    chart.xAxis = levelAxis(shown.lastLevel);
+    chart.yAxis = experienceAxis(curve, shown.values);
+    chart.plot = plotBelow(chart, titlesBottomOf(chart));
+    placeLegend(chart, curve, shown);
+
+    drawTitles(painter, chart, curve, shown.hidden);
+    painter.fillRect(chart.plot, kPlotBackground);
+    drawGridAndTicks(painter, chart);
+    drawAxisTitles(painter, chart, curve);
+    drawFinalLines(painter, chart, curve);
+    if (shown.values.empty()) {
+        drawNothingToShow(painter, chart, curve);
+    }
+    drawSeries(painter, chart, curve, shown);
+    if (chart.legendBox) {
+        drawLegend(painter, *chart.legendBox, chart.entries, chart.fonts.text, chart.lineWidth);
     }
 }
 
