@@ -8,9 +8,10 @@ namespace lxe::cli {
 namespace {
 
 int refusePlot(const CommandLine&, const Io& io) {
-    return io.fail("plot is not available in this build of expdat: drawing needs Qt, which it "
-                   "was built without. Draw the curves with the expdat of the Linux package, or "
-                   "chart the levels that \"expdat show --csv\" prints in a spreadsheet");
+    return io.fail(
+        std::string("plot is not available in this build of expdat: drawing needs Qt, which it "
+                    "was built without. Draw the curves with the expdat of the Linux package, or "
+                    "chart the levels that \"expdat show --csv\" prints in a spreadsheet"));
 }
 
 Runner plotRunner = &refusePlot;
