@@ -280,22 +280,12 @@ void Form1::showSession(const editor::ListLines& lines, AfterShow after) {
 
 void Form1::Command3_Click() {
     // A server path written on Windows ("D:\GameServer") goes where Wine or WSL keeps the drive.
-    config::DriveRoots roots;
-    roots.winePrefix = qgetenv("WINEPREFIX").toStdString();
-    roots.home = qgetenv("HOME").toStdString();
-    const auto folder = config::hostServerPath(ServerPath, roots);
-    if (!folder) {
-        refuse(Refusal::Load, folder.error());
+    const auto file = config::serverExpDatPath(ServerPath, config::environmentDriveRoots());
+    if (!file) {
+        refuse(Refusal::Load, file.error());
         return;
     }
-    std::string file = expdat::expDatPath(folder.value());
-    if (config::isDrivePath(ServerPath)) {
-        // Under Wine, Script\Exp.dat too is found whatever the case of its names.
-        if (const auto found = config::hostServerPath(expdat::expDatPath(ServerPath), roots)) {
-            file = expdat::hostPath(found.value());
-        }
-    }
-    const auto lines = session_.reload(file);
+    const auto lines = session_.reload(file.value());
     if (!lines) {
         // A file that cannot be loaded changes nothing: table, boxes, list and panel stay.
         refuse(Refusal::Load, lines.error());
@@ -435,16 +425,12 @@ bool Form1::DisplayLevel() {
 
 void Form1::Command2_Click(std::int16_t index) {
     copyBoxesToSession();
-    const auto stepped = session_.spin(index);
+    const auto outcome = session_.spinStep(index);
+    const auto& stepped = outcome.lines;
     if (!stepped) {
-        // The value the click would have given, when its list could not be built.
-        const bool multiplier = editor::spinBoxOf(index) == editor::SpinBox::Multiplier;
-        const auto step =
-            editor::spinStep(index, multiplier ? session_.multiplierText : session_.levelMaxText,
-                             session_.decimalSeparator());
-        const std::string attempted =
-            step && step.value().newText ? *step.value().newText : std::string();
-        refuse(refusalWith(Refusal::Spin, attempted, multiplier), stepped.error());
+        refuse(refusalWith(Refusal::Spin, outcome.attempted,
+                           outcome.box == editor::SpinBox::Multiplier),
+               stepped.error());
         return;
     }
     if (!stepped.value()) {

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "configreader.h"
+
 #include <QString>
 
 namespace lxe::app {
 
 struct VersionNumbers;
 
-// The two languages of the window's captions and messages.
-enum class Language { French, English };
+// The two languages of the window's captions and messages, as config.cfg names them.
+using Language = config::Language;
 
 // The captions and tool tips a language switch sets, in the order it sets them.
 struct LanguageTexts {

@@ -3,6 +3,7 @@
 #include "editsteps.h"
 #include "expdatfile.h"
 #include "levelcsv.h"
+#include "leveleditor.h"
 #include "leveltable.h"
 #include "messagetext.h"
 #include "numbertext.h"
@@ -43,17 +44,18 @@ Result<Declared> declaredOf(const CommandLine& line) {
         return Error("--delimiter takes one of , ; | : tab, not " + quoted(*named));
     }
     if (const auto text = line.value("--levelmax")) {
-        declared.levelMax = wholeNumberIn(*text, kMinLevelMax, kMaxLevelMax);
-        if (!declared.levelMax) {
-            return Error("LevelMax must be a whole number from 1 to 250, not " + quoted(*text));
+        const auto levelMax = editor::wholeLevelMax(*text, kDecimalSeparator);
+        if (!levelMax) {
+            return levelMax.error();
         }
+        declared.levelMax = levelMax.value();
     }
     if (const auto text = line.value("--index")) {
-        declared.index = wholeNumberIn(*text, kMinMultiplier, kMaxMultiplier);
-        if (!declared.index) {
-            return Error("the multiplying index must be a whole number from 1 to 30, not " +
-                         quoted(*text));
+        const auto index = editor::wholeIndex(*text, kDecimalSeparator);
+        if (!index) {
+            return index.error();
         }
+        declared.index = index.value();
     }
     if (const auto text = line.value("--index-target")) {
         if (!declared.index) {
@@ -84,7 +86,9 @@ Result<Declared> declaredOf(const CommandLine& line) {
 
 // The experience level `level` shows once saved with multiplying index `index`.
 Result<double> shownAfterSave(editor::EditSession& session, int index, int level) {
-    session.multiplierText = std::to_string(index);
+    if (auto set = session.setIndex(index); !set) {
+        return set.error();
+    }
     const auto bytes = session.saveBytes();
     if (!bytes) {
         return bytes.error();
@@ -93,7 +97,7 @@ Result<double> shownAfterSave(editor::EditSession& session, int index, int level
     if (!saved) {
         return saved.error();
     }
-    return dividedExperience(saved.value().table[static_cast<std::size_t>(level)].Xp, 1.0);
+    return shownExperience(saved.value().table[static_cast<std::size_t>(level)].Xp);
 }
 
 // Sets the session's index: the declared one, or 1 when --index-target shows
@@ -104,7 +108,9 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
     const int index = *declared.index;
     const std::string applied = "index " + std::to_string(index);
     if (!declared.target) {
-        session.multiplierText = std::to_string(index);
+        if (auto set = session.setIndex(index); !set) {
+            return set.error();
+        }
         return applied;
     }
     const LevelEdit& target = *declared.target;
@@ -117,8 +123,7 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
     const double wanted = *parseNumber(target.experienceText, kDecimalSeparator);
     const std::string level = "level " + std::to_string(target.level);
     if (current != nullptr && target.level < current->levelMax &&
-        dividedExperience(current->table[static_cast<std::size_t>(target.level)].Xp, 1.0) ==
-            wanted) {
+        shownExperience(current->table[static_cast<std::size_t>(target.level)].Xp) == wanted) {
         // Applied before: the levels set are stored as the index left them then.
         std::vector<LevelEdit> divided = declared.edits;
         for (LevelEdit& edit : divided) {
@@ -126,10 +131,12 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
             edit.experienceText =
                 formatNumber(dividedExperience(experience, index), kDecimalSeparator);
         }
-        if (auto stored = storeLevels(session, declared.file, divided, levelMax, {}); !stored) {
+        if (auto stored = storeLevels(session, declared.file, divided, {}); !stored) {
             return stored.error();
         }
-        session.multiplierText = "1";
+        if (auto set = session.setIndex(1); !set) {
+            return set.error();
+        }
         return applied + " already applied (" + level + " shows " + target.experienceText + ")";
     }
     const auto now = shownAfterSave(session, 1, target.level);
@@ -138,7 +145,9 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
         return now ? divided.error() : now.error();
     }
     if (divided.value() == wanted) {
-        session.multiplierText = std::to_string(index);
+        if (auto set = session.setIndex(index); !set) {
+            return set.error();
+        }
         return applied;
     }
     return Error(shownName(declared.file) + ": " + level + " shows " +
@@ -201,15 +210,18 @@ int runApply(const CommandLine& line, const Io& io) {
         before = session.loaded();
     }
 
-    int levelMax = std::stoi(session.levelMaxText);
+    int levelMax = session.levelMax();
     if (declared.levelMax) {
         levelMax = *declared.levelMax;
-        session.levelMaxText = std::to_string(levelMax);
+        if (auto set = session.setLevelMax(levelMax); !set) {
+            report.failed(file, set.error(), before);
+            return report.finish();
+        }
         steps.push_back("LevelMax " + std::to_string(levelMax));
     }
     if (!declared.edits.empty()) {
         const std::string raise = "with --levelmax";
-        if (auto stored = storeLevels(session, file, declared.edits, levelMax, raise); !stored) {
+        if (auto stored = storeLevels(session, file, declared.edits, raise); !stored) {
             report.failed(file, stored.error(), before);
             return report.finish();
         }

@@ -210,17 +210,13 @@ std::string usageLines(std::string_view prefix, std::string_view usage) {
 
 // A whole number from `low` to `high`, read with "." as the decimal separator.
 std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {
-    const auto number = parseNumber(text, kDecimalSeparator);
-    if (!number || *number != std::floor(*number) || *number < low || *number > high) {
-        return std::nullopt;
-    }
-    return static_cast<int>(*number);
+    return lxe::wholeNumberIn(text, low, high, kDecimalSeparator);
 }
 
 namespace {
 
 constexpr int kMaxWaitSeconds = 3600;
-constexpr int kMaxHistoryKeep = 10000;
+constexpr int kMaxHistoryKeep = static_cast<int>(expdat::kMaxHistoryKeep);
 
 } // namespace
 
@@ -249,15 +245,16 @@ Result<void> takeSaveOptions(CommandLine& line) {
     if (const auto wait = line.value("--wait")) {
         const auto seconds = wholeNumberIn(*wait, 0, kMaxWaitSeconds);
         if (!seconds) {
-            return Error("--wait takes whole seconds from 0 to 3600, not \"" + *wait + "\"");
+            return Error("--wait takes whole seconds from 0 to " + std::to_string(kMaxWaitSeconds) +
+                         ", not \"" + *wait + "\"");
         }
         line.lockWait = std::chrono::seconds(*seconds);
     }
     if (const auto keep = line.value("--history")) {
         const auto versions = wholeNumberIn(*keep, 0, kMaxHistoryKeep);
         if (!versions) {
-            return Error("--history takes a number of versions from 0 to 10000, not \"" + *keep +
-                         "\"");
+            return Error("--history takes a number of versions from 0 to " +
+                         std::to_string(kMaxHistoryKeep) + ", not \"" + *keep + "\"");
         }
         line.historyKeep = static_cast<std::size_t>(*versions);
     }

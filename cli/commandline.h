@@ -99,11 +99,12 @@ struct Io {
 
 using Runner = int (*)(const CommandLine&, const Io&);
 
+// One row of the table of sub-commands (commandtable.cpp); its help prose
+// is looked up by name (helpProse).
 struct Command {
     std::string_view name;
     std::string_view usage;
     std::string_view summary;
-    std::string_view help;
     std::vector<OptionRule> options;
     Runner runner;
     // Whether it writes Exp.dat files, so that its help tells how it saves.

@@ -32,6 +32,9 @@ int runRestore(const CommandLine& line, const Io& io);
 // existing file whose name holds an "@") is its own path.
 Result<std::string> pathToRead(const std::string& operand);
 
+// What `expdat COMMAND --help` says after the usage line; "" for an unknown name.
+std::string_view helpProse(std::string_view command);
+
 // Whether two paths name one existing file, through links and "..", so that
 // an output never replaces the Exp.dat it was made from.
 bool sameFile(const std::string& a, const std::string& b);

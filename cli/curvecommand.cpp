@@ -15,6 +15,11 @@ namespace lxe::cli {
 
 namespace {
 
+using curve::Anchor;
+using curve::LevelSpan;
+using curve::LevelValue;
+using curve::LevelValues;
+
 struct FormulaShape {
     std::string formula;
     std::optional<LevelSpan> levels;
@@ -47,29 +52,29 @@ Result<Shape> shapeOf(const CommandLine& line) {
             return Error(smooth ? "--smooth names its levels itself; --levels goes with --formula"
                                 : "--levels goes with --formula, or with --through and --extend");
         }
-        levels = parseLevelSpan(*text);
+        levels = curve::parseLevelSpan(*text);
         if (!levels) {
-            return Error("--levels takes A-B, levels from 1 to 250 with A <= B, not " +
-                         quoted(*text));
+            return Error("--levels takes A-B, levels from 1 to " + std::to_string(kMaxLevelMax) +
+                         " with A <= B, not " + quoted(*text));
         }
     }
     if (formula) {
-        if (auto checked = checkFormula(*formula); !checked) {
+        if (auto checked = curve::checkFormula(*formula); !checked) {
             return checked.error();
         }
         return Shape{FormulaShape{*formula, levels}};
     }
     if (through) {
-        auto anchors = parseAnchors(*through);
+        auto anchors = curve::parseAnchors(*through);
         if (!anchors) {
             return anchors.error();
         }
         return Shape{AnchorShape{std::move(anchors).value(), line.has("--extend"), levels}};
     }
-    const auto span = parseLevelSpan(*smooth);
+    const auto span = curve::parseLevelSpan(*smooth);
     if (!span) {
-        return Error("--smooth takes A-B, levels from 1 to 250 with A <= B, not " +
-                     quoted(*smooth));
+        return Error("--smooth takes A-B, levels from 1 to " + std::to_string(kMaxLevelMax) +
+                     " with A <= B, not " + quoted(*smooth));
     }
     return Shape{SmoothShape{*span}};
 }
@@ -81,7 +86,7 @@ LevelSpan everyLevel(const expdat::LoadedTable& table) {
 
 // "level 87" or "levels 1-149".
 std::string levelsText(LevelSpan span) {
-    return (span.first == span.last ? "level " : "levels ") + spanText(span);
+    return (span.first == span.last ? "level " : "levels ") + curve::spanText(span);
 }
 
 struct Shaped {
@@ -92,7 +97,7 @@ struct Shaped {
 Result<Shaped> valuesOf(const Shape& shape, const expdat::LoadedTable& table) {
     if (const auto* formula = std::get_if<FormulaShape>(&shape)) {
         const LevelSpan span = formula->levels.value_or(everyLevel(table));
-        auto values = formulaValues(table, formula->formula, span);
+        auto values = curve::formulaValues(table, formula->formula, span);
         if (!values) {
             return values.error();
         }
@@ -103,7 +108,7 @@ Result<Shaped> valuesOf(const Shape& shape, const expdat::LoadedTable& table) {
         const auto extendOver = through->extend
                                     ? std::optional(through->levels.value_or(everyLevel(table)))
                                     : std::nullopt;
-        auto values = anchorValues(table, through->anchors, extendOver);
+        auto values = curve::anchorValues(table, through->anchors, extendOver);
         if (!values) {
             return values.error();
         }
@@ -113,10 +118,10 @@ Result<Shaped> valuesOf(const Shape& shape, const expdat::LoadedTable& table) {
                           " anchors" + (through->extend ? ", extended" : "") + ": "};
     }
     const LevelSpan span = std::get<SmoothShape>(shape).levels;
-    if (auto fits = checkSpanFits(span, table.levelMax); !fits) {
+    if (auto fits = curve::checkSpanFits(span, table.levelMax); !fits) {
         return fits.error();
     }
-    auto values = smoothValues(table, span);
+    auto values = curve::smoothValues(table, span);
     if (!values) {
         return values.error();
     }
@@ -135,38 +140,28 @@ int runCurve(const CommandLine& line, const Io& io) {
     }
     const std::string& file = line.operands.front();
     Report report(line, io);
-    editor::EditSession session(kDecimalSeparator);
-    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
-        report.failed(file, loaded.error());
-        return report.finish();
-    }
-    const expdat::LoadedTable before = session.loaded();
-    auto shaped = valuesOf(shape.value(), before);
-    if (!shaped) {
-        Error error = shaped.error();
-        error.file = file;
-        error.message = shownName(file) + ": " + error.message + ". Nothing was written.";
-        report.failed(file, error, before);
-        return report.finish();
-    }
-    // Each value is stored as `set` stores the number it is written as.
-    std::vector<LevelEdit> edits;
-    for (const LevelValue& value : shaped.value().values) {
-        edits.push_back({value.level, formatNumber(value.experience, kDecimalSeparator)});
-    }
-    if (auto stored =
-            storeLevels(session, file, edits, before.levelMax, "with \"expdat levelmax\"");
-        !stored) {
-        report.failed(file, stored.error(), before);
-        return report.finish();
-    }
-    const auto saved = saveEdit(session, file, before, line);
-    if (!saved) {
-        report.failed(file, saved.error(), before);
-        return report.finish();
-    }
-    report.edited(saved.value(), shaped.value().what + changeSummary(before, saved.value().after) +
-                                     outcomeNote(saved.value()));
+    editFile(
+        report, file, line,
+        [&](editor::EditSession& session,
+            const expdat::LoadedTable& before) -> Result<std::string> {
+            auto shaped = valuesOf(shape.value(), before);
+            if (!shaped) {
+                Error error = shaped.error();
+                error.file = file;
+                error.message = shownName(file) + ": " + error.message + ". Nothing was written.";
+                return error;
+            }
+            // Each value is stored as `set` stores the number it is written as.
+            std::vector<LevelEdit> edits;
+            for (const LevelValue& value : shaped.value().values) {
+                edits.push_back({value.level, formatNumber(value.experience, kDecimalSeparator)});
+            }
+            if (auto stored = storeLevels(session, file, edits, "with \"expdat levelmax\"");
+                !stored) {
+                return stored.error();
+            }
+            return shaped.value().what;
+        });
     return report.finish();
 }
 

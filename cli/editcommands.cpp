@@ -4,6 +4,7 @@
 #include "expdatfile.h"
 #include "fileaccess.h"
 #include "levelcsv.h"
+#include "leveleditor.h"
 #include "levelrows.h"
 #include "messagetext.h"
 #include "report.h"
@@ -66,10 +67,9 @@ int runScale(const CommandLine& line, const Io& io) {
     if (!indexText) {
         return io.usageError("missing --index N");
     }
-    const auto index = wholeNumberIn(*indexText, kMinMultiplier, kMaxMultiplier);
+    const auto index = editor::wholeIndex(*indexText, kDecimalSeparator);
     if (!index) {
-        return io.usageError("the multiplying index must be a whole number from 1 to 30, not " +
-                             quoted(*indexText));
+        return io.usageError(index.error().message);
     }
     if (line.operands.empty()) {
         return io.usageError("expects at least one FILE");
@@ -95,22 +95,15 @@ int runScale(const CommandLine& line, const Io& io) {
                 twiceNamed(file, line.operands[first], written[first], line.has("--dry-run")));
             continue;
         }
-        editor::EditSession session(kDecimalSeparator);
-        if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
-            report.failed(file, loaded.error());
-            continue;
-        }
-        const expdat::LoadedTable before = session.loaded();
-        session.multiplierText = std::to_string(*index);
-        const auto saved = saveEdit(session, file, before, line);
-        if (!saved) {
-            report.failed(file, saved.error(), before);
-            continue;
-        }
-        written[i] = saved.value().changed;
-        report.edited(saved.value(), "index " + std::to_string(*index) + ": " +
-                                         changeSummary(before, saved.value().after) +
-                                         outcomeNote(saved.value()));
+        const auto saved = editFile(
+            report, file, line,
+            [&](editor::EditSession& session, const expdat::LoadedTable&) -> Result<std::string> {
+                if (auto set = session.setIndex(index.value()); !set) {
+                    return set.error();
+                }
+                return "index " + std::to_string(index.value()) + ": ";
+            });
+        written[i] = saved && saved->changed;
     }
     return report.finish();
 }
@@ -129,30 +122,20 @@ int runSet(const CommandLine& line, const Io& io) {
         edits.push_back(edit.value());
     }
 
-    Report report(line, io);
-    editor::EditSession session(kDecimalSeparator);
-    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
-        report.failed(file, loaded.error());
-        return report.finish();
-    }
-    const expdat::LoadedTable before = session.loaded();
     int highest = 0;
     for (const LevelEdit& edit : edits) {
         highest = std::max(highest, edit.level);
     }
     const std::string raise = "with \"" + std::string(kProgram) + " levelmax " + shownName(file) +
                               " " + std::to_string(highest + 1) + "\"";
-    if (auto stored = storeLevels(session, file, edits, before.levelMax, raise); !stored) {
-        report.failed(file, stored.error(), before);
-        return report.finish();
-    }
-    const auto saved = saveEdit(session, file, before, line);
-    if (!saved) {
-        report.failed(file, saved.error(), before);
-    } else {
-        report.edited(saved.value(),
-                      changeSummary(before, saved.value().after) + outcomeNote(saved.value()));
-    }
+    Report report(line, io);
+    editFile(report, file, line,
+             [&](editor::EditSession& session, const expdat::LoadedTable&) -> Result<std::string> {
+                 if (auto stored = storeLevels(session, file, edits, raise); !stored) {
+                     return stored.error();
+                 }
+                 return std::string();
+             });
     return report.finish();
 }
 
@@ -161,30 +144,22 @@ int runLevelMax(const CommandLine& line, const Io& io) {
         return io.usageError("expects FILE and N");
     }
     const std::string& file = line.operands[0];
-    const auto levelMax = wholeNumberIn(line.operands[1], kMinLevelMax, kMaxLevelMax);
+    const auto levelMax = editor::wholeLevelMax(line.operands[1], kDecimalSeparator);
     if (!levelMax) {
-        return io.usageError("LevelMax must be a whole number from 1 to 250, not " +
-                             quoted(line.operands[1]));
+        return io.usageError(levelMax.error().message);
     }
     Report report(line, io);
-    editor::EditSession session(kDecimalSeparator);
-    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
-        report.failed(file, loaded.error());
-        return report.finish();
-    }
-    const expdat::LoadedTable before = session.loaded();
-    // The table keeps the reserve records the load filled, so new levels show them.
-    session.levelMaxText = std::to_string(*levelMax);
-    const auto saved = saveEdit(session, file, before, line);
-    if (!saved) {
-        report.failed(file, saved.error(), before);
-        return report.finish();
-    }
-    const std::string what = before.levelMax == *levelMax
-                                 ? "LevelMax stays " + std::to_string(*levelMax) + ", "
-                                 : std::string();
-    report.edited(saved.value(),
-                  what + changeSummary(before, saved.value().after) + outcomeNote(saved.value()));
+    editFile(report, file, line,
+             [&](editor::EditSession& session,
+                 const expdat::LoadedTable& before) -> Result<std::string> {
+                 // The table keeps the reserve records the load filled, so new levels show them.
+                 if (auto set = session.setLevelMax(levelMax.value()); !set) {
+                     return set.error();
+                 }
+                 return before.levelMax == levelMax.value()
+                            ? "LevelMax stays " + std::to_string(levelMax.value()) + ", "
+                            : std::string();
+             });
     return report.finish();
 }
 

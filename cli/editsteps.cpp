@@ -74,12 +74,12 @@ Result<expdat::LoadedTable> readLevelCsv(const std::string& source, const Comman
     return parsed;
 }
 
-Result<editor::ListLines> lockAndLoad(editor::EditSession& session, const std::string& file,
-                                      const CommandLine& line) {
+Result<void> lockAndLoad(editor::EditSession& session, const std::string& file,
+                         const CommandLine& line) {
     if (auto locked = session.lock(file, line.lockWait); !locked) {
         return locked.error();
     }
-    return session.reload(file);
+    return session.load(file);
 }
 
 std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after) {
@@ -113,7 +113,7 @@ Result<LevelEdit> parseLevelEdit(const std::string& edit) {
     if (!level) {
         const auto number = parseNumber(levelText, kDecimalSeparator);
         return Error("in " + lxe::quoted(edit) + " the level " + lxe::quoted(levelText) +
-                     " is not a whole number from 1 to 250" +
+                     " is not a whole number from 1 to " + std::to_string(kMaxLevelMax) +
                      (number && *number < 1 ? " (levels are 1 and up)" : ""));
     }
     const std::string experienceText = edit.substr(equals + 1);
@@ -125,21 +125,21 @@ Result<LevelEdit> parseLevelEdit(const std::string& edit) {
 }
 
 Result<void> storeLevels(editor::EditSession& session, const std::string& file,
-                         const std::vector<LevelEdit>& edits, int levelMax,
-                         const std::string& raise) {
+                         const std::vector<LevelEdit>& edits, const std::string& raise) {
     for (const LevelEdit& edit : edits) {
-        if (edit.level >= levelMax) {
-            return Error(
-                shownName(file) + ": level " + std::to_string(edit.level) +
-                (edit.level == levelMax ? " is the final level" : " lies above the final level") +
-                " (LevelMax " + std::to_string(levelMax) +
-                "), which carries no experience in the file; raise LevelMax first " + raise +
-                ". Nothing was written.");
+        const auto experience = parseNumber(edit.experienceText, kDecimalSeparator);
+        if (!experience) {
+            return Error(shownName(file) + ": " + quoted(edit.experienceText) +
+                         " is not a number. Nothing was written.");
         }
-        // The window stores into the record of the selected list line, item level - 1.
-        session.experienceText = edit.experienceText;
-        if (const auto stored = session.store(edit.level - 1); !stored) {
+        if (const auto stored = session.setExperience(edit.level, *experience); !stored) {
             Error error = stored.error();
+            if (edit.level >= 1 && edit.level >= session.levelMax()) {
+                // The final level: said with how to raise LevelMax.
+                error.message = shownName(file) + ": " + error.message + "; raise LevelMax first " +
+                                raise + ". Nothing was written.";
+                return error;
+            }
             error.message = shownName(file) + ": " + error.message + " Nothing was written.";
             return error;
         }
@@ -181,6 +181,29 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
     }
     outcome.after = std::move(after).value();
     return outcome;
+}
+
+std::optional<EditOutcome> editFile(Report& report, const std::string& file,
+                                    const CommandLine& line, const TableEdit& edit) {
+    editor::EditSession session(kDecimalSeparator);
+    if (const auto loaded = lockAndLoad(session, file, line); !loaded) {
+        report.failed(file, loaded.error());
+        return std::nullopt;
+    }
+    const expdat::LoadedTable before = session.loaded();
+    const auto what = edit(session, before);
+    if (!what) {
+        report.failed(file, what.error(), before);
+        return std::nullopt;
+    }
+    const auto saved = saveEdit(session, file, before, line);
+    if (!saved) {
+        report.failed(file, saved.error(), before);
+        return std::nullopt;
+    }
+    report.edited(saved.value(), what.value() + changeSummary(before, saved.value().after) +
+                                     outcomeNote(saved.value()));
+    return saved.value();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "expdatfile.h"
 #include "report.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,8 @@ Result<expdat::LoadedTable> readLevelCsv(const std::string& source, const Comman
 
 // A session on FILE that holds its folder's lock from the load to the save,
 // so that no other save of the file can come in between.
-Result<editor::ListLines> lockAndLoad(editor::EditSession& session, const std::string& file,
-                                      const CommandLine& line);
+Result<void> lockAndLoad(editor::EditSession& session, const std::string& file,
+                         const CommandLine& line);
 
 // "LevelMax 50 -> 52, 3 levels changed: level 50: ...; level 51: ...; and 1 more"
 std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after);
@@ -41,19 +42,29 @@ struct LevelEdit {
 // One LEVEL=XP operand; a usage message when it is malformed.
 Result<LevelEdit> parseLevelEdit(const std::string& operand);
 
-// Stores each edit as Enter in the window's edit box does. A level at or above
-// `levelMax`, the final level, is refused with a message that ends in `raise`
-// (how to raise LevelMax, any name in it shown by shownName) and "Nothing
-// was written.".
+// Stores each edit's number as Enter in the window's edit box does. The
+// session refuses the final level and those above it; the message then ends
+// in `raise` (how to raise LevelMax, any name in it shown by shownName) and
+// "Nothing was written.".
 Result<void> storeLevels(editor::EditSession& session, const std::string& file,
-                         const std::vector<LevelEdit>& edits, int levelMax,
-                         const std::string& raise);
+                         const std::vector<LevelEdit>& edits, const std::string& raise);
 
 // Saves the session's table over FILE, or with --dry-run works out what the
 // save would write and whether it would refuse, and writes nothing.
 Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& file,
                              const std::optional<expdat::LoadedTable>& before,
                              const CommandLine& line);
+
+// One edit of a loaded table: changes the session and gives the report's
+// words in front of the change summary, or the refusal.
+using TableEdit = std::function<Result<std::string>(editor::EditSession& session,
+                                                    const expdat::LoadedTable& before)>;
+
+// The whole of an edit of FILE: under its folder's lock, load, `edit`, save
+// (or with --dry-run check), and report the outcome or the failure. Gives
+// the outcome when the file was (or would be) saved.
+std::optional<EditOutcome> editFile(Report& report, const std::string& file,
+                                    const CommandLine& line, const TableEdit& edit);
 
 // What replacing a file's whole table gave: the table the file held before
 // (none when it did not load), and the save's outcome or its error.

@@ -2,15 +2,16 @@
 #include "expdatcli.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace lxe::cli {
 
-const std::vector<Command>& commands() {
-    static const std::vector<Command> table{
-        {"show",
-         "show FILE [--csv | --json]",
-         "LevelMax and every level as the window lists them",
-         R"(Prints LevelMax and, for levels 1 to LevelMax, the level, its LevelCode and
+namespace {
+
+// What each command's --help says of it after its usage line.
+
+constexpr std::string_view kShowHelp =
+    R"(Prints LevelMax and, for levels 1 to LevelMax, the level, its LevelCode and
 its experience exactly as the window's level list shows them with
 multiplying index 1: the experience rounded down to a whole number. The
 final level carries no experience; it is marked "final". FILE "-" reads the
@@ -21,13 +22,10 @@ Options:
   --csv    comma-separated lines: level,LevelCode,experience
   --json   one JSON object: file, levelMax and levels, each with level,
            levelCode, experience (null for the final level) and final
-)",
-         {{"--csv", "", false}, {"--json", "", false}},
-         runShow},
-        {"check",
-         "check FILE... [--strict] [--json]",
-         "whether each file loads, with its LevelMax",
-         R"(Loads each file by the window's rules and prints one line per file:
+)";
+
+constexpr std::string_view kCheckHelp =
+    R"(Loads each file by the window's rules and prints one line per file:
   FILE: valid, LevelMax N
   FILE: invalid: what is wrong and where (record, column, byte offset)
   FILE: unreadable: why the file could not be read
@@ -55,13 +53,10 @@ Options:
 
 Exit status: 0 when every file is valid (with --strict: and has no
 warning), 1 when any is not, 2 on a usage error.
-)",
-         {{"--strict", "", false}, {"--json", "", false}},
-         runCheck},
-        {"scale",
-         "scale --index N FILE...",
-         "divide every experience by N and save",
-         R"(Does for each file what the window's Save does with multiplying index N,
+)";
+
+constexpr std::string_view kScaleHelp =
+    R"(Does for each file what the window's Save does with multiplying index N,
 a whole number from 1 to 30: the experience of every level from 1 to
 LevelMax - 1 is divided by N and rounded down. FILE is first copied byte
 for byte to FILE.sav beside it (replacing an older copy), then replaced
@@ -72,14 +67,10 @@ the exit status is 1. Scaling twice with index 2 divides by 4:
 
 Options:
   --index N   the multiplying index, 1 to 30
-)",
-         {{"--index", "", true}},
-         runScale,
-         true},
-        {"set",
-         "set FILE LEVEL=XP...",
-         "change the experience of single levels and save",
-         R"(Stores XP as the experience of LEVEL, as Enter in the window's edit box
+)";
+
+constexpr std::string_view kSetHelp =
+    R"(Stores XP as the experience of LEVEL, as Enter in the window's edit box
 does, then saves as the window's Save does with multiplying index 1
 (FILE.sav first). XP is any number, with "." as the decimal separator; the
 file keeps it rounded down to a whole number (99.9 is saved as 99).
@@ -87,28 +78,19 @@ LEVEL runs from 1 to LevelMax - 1. The final level (LevelMax) carries no
 experience in the file, so setting it, or a level above it, is refused
 (exit status 1); raise LevelMax first with "expdat levelmax". Every LEVEL=XP
 is checked before anything is written; a level given twice keeps the last.
-)",
-         {},
-         runSet,
-         true},
-        {"levelmax",
-         "levelmax FILE N",
-         "move the highest level to N and save",
-         R"(Moves the highest level, LevelMax, to N, a whole number from 1 to 250, as
+)";
+
+constexpr std::string_view kLevelMaxHelp =
+    R"(Moves the highest level, LevelMax, to N, a whole number from 1 to 250, as
 the window's Level Max buttons do, then saves as the window's Save does with
 multiplying index 1 (FILE.sav first). Raising it adds levels that carry the
 experience of the level below the old final level, as the window shows
 them after a load; lowering it drops the levels above N, and level N
 becomes the final level, which carries no experience.
-)",
-         {},
-         runLevelMax,
-         true},
-        {"curve",
-         "curve FILE (--formula EXPR [--levels A-B] | --through L1=XP1,L2=XP2,... "
-         "[--extend [--levels A-B]] | --smooth A-B)",
-         "shape a stretch of the curve: formula, anchor levels or smoothing",
-         R"help(Sets the experience of many levels at once, then saves as "set" does: each
+)";
+
+constexpr std::string_view kCurveHelp =
+    R"help(Sets the experience of many levels at once, then saves as "set" does: each
 new value is stored as "set" stores a number (the file keeps it rounded
 down to a whole number), and the report lists what changed. Every value
 is worked out and checked before anything is written. One of:
@@ -155,18 +137,10 @@ Options:
 A malformed option, a formula that does not parse and anchors that do not
 rise or are 0 or less are usage errors (exit status 2); a level beyond
 LevelMax - 1 or a value that does not fit is refused with exit status 1.
-)help",
-         {{"--formula", "", true},
-          {"--levels", "", true},
-          {"--through", "", true},
-          {"--extend", "", false},
-          {"--smooth", "", true}},
-         runCurve,
-         true},
-        {"export",
-         "export FILE --csv OUT.csv",
-         "write the levels to a spreadsheet (CSV) file",
-         R"(Writes the levels of FILE as CSV ("," between fields, "." as the decimal
+)help";
+
+constexpr std::string_view kExportHelp =
+    R"(Writes the levels of FILE as CSV ("," between fields, "." as the decimal
 separator): the header line level,LevelCode,experience, then one line per
 level from 1 to LevelMax with its experience as the window shows it; the
 final level's experience reads "final". OUT.csv is written through a
@@ -178,13 +152,10 @@ status 2); one that cannot be read to tell is refused with exit status 1.
 
 Options:
   --csv OUT.csv   the file to write
-)",
-         {{"--csv", "", true}},
-         runExport},
-        {"import",
-         "import FILE --csv IN.csv [--delimiter C]",
-         "replace the levels from a spreadsheet file",
-         R"(Replaces the levels of FILE with those of a CSV file as "expdat export"
+)";
+
+constexpr std::string_view kImportHelp =
+    R"(Replaces the levels of FILE with those of a CSV file as "expdat export"
 writes it, then saves as the window's Save does with multiplying index 1
 (FILE.sav first; FILE must exist). Every row is checked before anything is
 written, and the first bad row is named by its line: levels run 1, 2, 3 ...
@@ -208,15 +179,10 @@ French spreadsheets write them ("1500,5").
 Options:
   --csv IN.csv    the file to read; "-" reads standard input (at most 1 MiB)
   --delimiter C   the field delimiter: , ; | : or tab
-)",
-         {{"--csv", "", true}, {"--delimiter", "", true}},
-         runImport,
-         true},
-        {"apply",
-         "apply FILE [LEVEL=XP...] [--csv IN.csv] [--levelmax N] [--index N "
-         "[--index-target LEVEL=XP]]",
-         "bring a file to a declared table in one save",
-         R"(Brings FILE to a declared table with one save, as the window would: the
+)";
+
+constexpr std::string_view kApplyHelp =
+    R"(Brings FILE to a declared table with one save, as the window would: the
 levels of a CSV file (--csv, read and checked as "import" reads it, so a CSV
 whose last row does not mark the final level is refused as cut short; FILE
 need not load then), then LevelMax (--levelmax N), then single levels
@@ -242,18 +208,10 @@ Options:
   --index N              the multiplying index, 1 to 30
   --index-target L=XP    apply the index only while level L does not show
                          XP yet
-)",
-         {{"--csv", "", true},
-          {"--delimiter", "", true},
-          {"--levelmax", "", true},
-          {"--index", "", true},
-          {"--index-target", "", true}},
-         runApply,
-         true},
-        {"diff",
-         "diff [--quiet] A B",
-         "the levels in which two files differ",
-         R"(Compares the tables two files load as and prints a differing LevelMax and
+)";
+
+constexpr std::string_view kDiffHelp =
+    R"(Compares the tables two files load as and prints a differing LevelMax and
 every level whose LevelCode or experience (as the window shows it) differs,
 one line each, as "A's value -> B's value"; "absent" stands for a level
 beyond a file's LevelMax. Only what the window shows is compared: not the
@@ -269,13 +227,10 @@ Options:
 
 Exit status: 0 when equal (the levels, whatever the bytes), 1 when different,
 2 when a file cannot be loaded or on a usage error.
-)",
-         {{"--quiet", "-q", false}},
-         runDiff},
-        {"history",
-         "history FILE [--json]",
-         "the earlier versions of a file its saves kept",
-         R"(Lists the versions of FILE that its saves kept in FILE.history/ beside it
+)";
+
+constexpr std::string_view kHistoryHelp =
+    R"(Lists the versions of FILE that its saves kept in FILE.history/ beside it
 (for a linked FILE, beside the file the link leads to), oldest first, one
 line each: the version number (never reused), when it was kept (UTC), its
 size, its LevelMax, the experience of level 1 and of the level below the
@@ -288,13 +243,10 @@ version N; FILE@-K names the K-th newest.
 Options:
   --json   one JSON object: file and versions, each with version, kept,
            size, path, levelMax, level1, belowFinal and nextChange
-)",
-         {{"--json", "", false}},
-         runHistory},
-        {"restore",
-         "restore FILE N [--dry-run]",
-         "put version N of the history back",
-         R"(Puts version N of FILE's history back through the normal save: FILE.sav
+)";
+
+constexpr std::string_view kRestoreHelp =
+    R"(Puts version N of FILE's history back through the normal save: FILE.sav
 first, and FILE as it is now becomes a version itself, so a restore can be
 undone by another. FILE receives the version's bytes exactly as they are
 kept (its numbers, padding and columns the load does not read included),
@@ -302,14 +254,10 @@ not the table as a save would write it anew. A version that does not load
 is refused, naming why; so is a version the history does not keep, saying
 which it keeps. N may also be -K, the K-th newest. --dry-run (-n) says
 what would change and writes nothing.
-)",
-         {},
-         runRestore,
-         true},
-        {"plot",
-         "plot FILE... -o OUT.png|OUT.svg [--label NAME]... [--log] [--size WxH]",
-         "draw the experience curves as a PNG or SVG picture",
-         R"(Draws the experience of levels 1 to LevelMax - 1 of each FILE as a chart:
+)";
+
+constexpr std::string_view kPlotHelp =
+    R"(Draws the experience of levels 1 to LevelMax - 1 of each FILE as a chart:
 the level and experience axes with ticks and labels, a curve per FILE, a
 dashed line at each final level and a title naming the files. Several
 files share one picture, for example a file and its backup for "before and
@@ -332,14 +280,24 @@ Options:
                      left out and counted in the subtitle
   --size WxH         size in pixels, default 800x500, from 200x150 to
                      8000x8000
-)",
-         {{"--output", "-o", true},
-          {"--label", "", true, true},
-          {"--log", "", false},
-          {"--size", "", true}},
-         runPlot},
+)";
+
+} // namespace
+
+std::string_view helpProse(std::string_view command) {
+    static constexpr std::pair<std::string_view, std::string_view> kProse[]{
+        {"show", kShowHelp},     {"check", kCheckHelp},       {"scale", kScaleHelp},
+        {"set", kSetHelp},       {"levelmax", kLevelMaxHelp}, {"curve", kCurveHelp},
+        {"export", kExportHelp}, {"import", kImportHelp},     {"apply", kApplyHelp},
+        {"diff", kDiffHelp},     {"history", kHistoryHelp},   {"restore", kRestoreHelp},
+        {"plot", kPlotHelp},
     };
-    return table;
+    for (const auto& [name, prose] : kProse) {
+        if (name == command) {
+            return prose;
+        }
+    }
+    return {};
 }
 
 namespace {
@@ -441,7 +399,7 @@ std::optional<std::string> commandHelp(std::string_view name) {
         return std::nullopt;
     }
     std::string text =
-        usageLines("Usage: expdat ", command->usage) + "\n" + std::string(command->help);
+        usageLines("Usage: expdat ", command->usage) + "\n" + std::string(helpProse(command->name));
     const bool ownQuiet =
         std::any_of(command->options.begin(), command->options.end(),
                     [](const OptionRule& rule) { return rule.name == "--quiet"; });

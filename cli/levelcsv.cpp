@@ -246,7 +246,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
         const CsvRow& row = rows[static_cast<std::size_t>(i - 1)];
         if (i > kMaxLevelMax) {
             return rowError(row, "level " + std::to_string(i) + " is one too many; a table holds " +
-                                     "levels 1 to 250 at most");
+                                     "levels 1 to " + std::to_string(kMaxLevelMax) + " at most");
         }
         const bool isFinal = i == levelMax;
         auto fields = row.fields;

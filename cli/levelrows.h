@@ -1,6 +1,7 @@
 #pragma once
 
 #include "expdatlayout.h"
+#include "numbertext.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,7 @@
 namespace lxe::cli {
 
 // The command line's decimal separator, whatever the locale.
-inline constexpr char kDecimalSeparator = '.';
+inline constexpr char kDecimalSeparator = kPointSeparator;
 
 struct ShownLevel {
     int record = 0;         // its place in the file: 1 to LevelMax

@@ -150,11 +150,12 @@ ReadResult readConfig(std::string_view text) {
             if (const auto versions = historyKeepOf(value)) {
                 result.actions.emplace_back(SetHistoryKeep{*versions});
             } else {
-                result.warnings.push_back(
-                    {item.line, std::string(body),
-                     "line " + std::to_string(item.line) + ": \"" + std::string(body) +
-                         "\": history takes a number of versions from 0 to 10000; ignored",
-                     WarningKind::BadHistoryKeep});
+                result.warnings.push_back({item.line, std::string(body),
+                                           "line " + std::to_string(item.line) + ": \"" +
+                                               std::string(body) +
+                                               "\": history takes a number of versions from 0 to " +
+                                               std::to_string(kMaxHistoryKeep) + "; ignored",
+                                           WarningKind::BadHistoryKeep});
             }
         }
     }

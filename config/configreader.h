@@ -1,5 +1,7 @@
 #pragma once
 
+#include "expdatfile.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -32,7 +34,7 @@ struct SetHistoryKeep {
 };
 
 // The most versions the history key takes.
-inline constexpr std::size_t kMaxHistoryKeep = 10000;
+inline constexpr std::size_t kMaxHistoryKeep = expdat::kMaxHistoryKeep;
 
 using Action = std::variant<SetServerPath, ApplyLanguage, SetHistoryKeep>;
 

@@ -1,6 +1,9 @@
 #include "serverfolder.h"
 
+#include "expdatfile.h"
 #include "fileaccess.h"
+
+#include <cstdlib>
 
 namespace lxe::config {
 
@@ -118,6 +121,30 @@ Result<std::string> hostServerPath(std::string_view serverPath, const DriveRoots
     error.file = wineEntry;
     error.text = wslMount;
     return finished(std::move(error));
+}
+
+DriveRoots environmentDriveRoots() {
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::string(value) : std::string();
+    };
+    DriveRoots roots;
+    roots.winePrefix = variable("WINEPREFIX");
+    roots.home = variable("HOME");
+    return roots;
+}
+
+Result<std::string> serverExpDatPath(std::string_view serverPath, const DriveRoots& roots) {
+    const auto folder = hostServerPath(serverPath, roots);
+    if (!folder) {
+        return folder.error();
+    }
+    if (isDrivePath(serverPath)) {
+        if (const auto found = hostServerPath(expdat::expDatPath(serverPath), roots)) {
+            return expdat::hostPath(found.value());
+        }
+    }
+    return expdat::expDatPath(folder.value());
 }
 
 } // namespace lxe::config

@@ -29,4 +29,12 @@ bool isDrivePath(std::string_view serverPath);
 // write the folder instead.
 Result<std::string> hostServerPath(std::string_view serverPath, const DriveRoots& roots);
 
+// The drive roots this process's environment gives: $WINEPREFIX and $HOME.
+DriveRoots environmentDriveRoots();
+
+// The server's Script/Exp.dat as this system reaches it: the folder through
+// hostServerPath, and for a drive path Script\Exp.dat too looked up as Wine
+// does, whatever the case of its names.
+Result<std::string> serverExpDatPath(std::string_view serverPath, const DriveRoots& roots);
+
 } // namespace lxe::config

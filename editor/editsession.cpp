@@ -4,6 +4,7 @@
 #include "leveleditor.h"
 #include "numbertext.h"
 
+#include <cmath>
 #include <thread>
 
 namespace lxe::editor {
@@ -96,6 +97,13 @@ Result<ListLines> EditSession::reload(const std::string& path) {
 }
 
 Result<ListLines> EditSession::reloadFrom(files::FileInFolder file, const std::string& path) {
+    if (auto loaded = loadFrom(std::move(file), path); !loaded) {
+        return loaded.error();
+    }
+    return lines();
+}
+
+Result<void> EditSession::loadFrom(files::FileInFolder file, const std::string& path) {
     auto bytes = readAnchored(file, path);
     if (!bytes) {
         return bytes.error();
@@ -110,7 +118,67 @@ Result<ListLines> EditSession::reloadFrom(files::FileInFolder file, const std::s
     table_ = loaded_.table;
     levelMaxText = std::to_string(loaded_.levelMax);
     multiplierText = "1";
-    return lines();
+    return {};
+}
+
+Result<void> EditSession::load(const std::string& path) {
+    auto file = resolve(path);
+    if (!file) {
+        return file.error();
+    }
+    return loadFrom(std::move(file).value(), path);
+}
+
+int EditSession::levelMax() const {
+    const auto number = parseNumber(levelMaxText, decimalSeparator_);
+    return number ? static_cast<int>(std::floor(*number)) : 0;
+}
+
+Result<void> EditSession::setLevelMax(int levelMax) {
+    const std::string text = std::to_string(levelMax);
+    if (auto whole = wholeLevelMax(text, decimalSeparator_); !whole) {
+        return whole.error();
+    }
+    levelMaxText = text;
+    return {};
+}
+
+Result<void> EditSession::setIndex(int index) {
+    const std::string text = std::to_string(index);
+    if (auto whole = wholeIndex(text, decimalSeparator_); !whole) {
+        return whole.error();
+    }
+    multiplierText = text;
+    return {};
+}
+
+Result<void> EditSession::setExperience(int level, double experience) {
+    if (!table_) {
+        return plainError(ErrorCode::NoTable);
+    }
+    const int last = levelMax();
+    if (level < 1 || level >= last) {
+        if (level < 1 || level > kLastRecordIndex) {
+            Error error;
+            error.code = ErrorCode::NoSuchRecord;
+            error.record = level;
+            return finished(std::move(error));
+        }
+        return Error("level " + std::to_string(level) +
+                     (level == last ? " is the final level" : " lies above the final level") +
+                     " (LevelMax " + std::to_string(last) +
+                     "), which carries no experience in the file");
+    }
+    if (!std::isfinite(experience)) {
+        Error error;
+        error.code = ErrorCode::ExperienceNotNumber;
+        error.value = formatNumber(experience, decimalSeparator_);
+        return finished(std::move(error));
+    }
+    LevelRecord& record = (*table_)[static_cast<std::size_t>(level)];
+    record.Xp = experience;
+    record.Xp2 = experience;
+    return {};
 }
 
 Result<EditSession::Adopted> EditSession::adopt(const std::string& path,
@@ -170,25 +238,34 @@ Result<ListLines> EditSession::lines() const {
 }
 
 Result<std::optional<ListLines>> EditSession::spin(std::int16_t index) {
+    return spinStep(index).lines;
+}
+
+EditSession::SpinOutcome EditSession::spinStep(std::int16_t index) {
     const auto box = spinBoxOf(index);
+    SpinOutcome outcome{std::optional<ListLines>{}, box.value_or(SpinBox::LevelMax), {}};
     if (!box || !table_) {
-        return std::optional<ListLines>{};
+        return outcome;
     }
     std::string& text = *box == SpinBox::LevelMax ? levelMaxText : multiplierText;
-    const auto step = spinStep(index, text, decimalSeparator_);
+    const auto step = editor::spinStep(index, text, decimalSeparator_);
     if (!step) {
-        return step.error();
+        outcome.lines = step.error();
+        return outcome;
     }
     if (!step.value().newText) {
-        return std::optional<ListLines>{};
+        return outcome;
     }
+    outcome.attempted = *step.value().newText;
     const std::string previous = std::exchange(text, *step.value().newText);
     auto stepped = lines();
     if (!stepped) {
         text = previous;
-        return stepped.error();
+        outcome.lines = stepped.error();
+        return outcome;
     }
-    return std::optional<ListLines>(std::move(stepped).value());
+    outcome.lines = std::optional<ListLines>(std::move(stepped).value());
+    return outcome;
 }
 
 const std::string& EditSession::select(int selectedItem) {

@@ -3,6 +3,7 @@
 #include "expdatfile.h"
 #include "expdatlayout.h"
 #include "fileaccess.h"
+#include "leveleditor.h"
 #include "leveltable.h"
 #include "result.h"
 
@@ -16,8 +17,11 @@
 
 // One editing session of one Exp.dat, for the window and the command line
 // alike: the level table, the texts of the three boxes (Level Max, multiplying
-// index, XP Level) and the bytes the table was loaded from. Each operation
-// returns what its caller shows: list lines, box texts, or an error.
+// index, XP Level) and the bytes the table was loaded from. The window copies
+// its boxes into the texts and drives the box operations (spin, select,
+// store), each of which returns what it shows: list lines, box texts, or an
+// error. The command line speaks levels and numbers through the typed
+// operations (load, setLevelMax, setIndex, setExperience) and never sees a box.
 namespace lxe::editor {
 
 using ListLines = std::vector<std::string>;
@@ -96,12 +100,40 @@ public:
     // file and the bytes it was loaded from.
     void setTable(const expdat::LoadedTable& table);
 
+    // Reads the file as reload does, without building the list.
+    Result<void> load(const std::string& path);
+
+    // --- typed operations: levels and numbers ---------------------------------
+
+    // The LevelMax the session holds, as a whole number (0 when the Level Max
+    // text holds no number).
+    int levelMax() const;
+    // Moves the highest level to `levelMax`, 1 to 250; the table keeps the
+    // records beyond the old final level, so new levels show them.
+    Result<void> setLevelMax(int levelMax);
+    // The multiplying index a save divides by, 1 to 30.
+    Result<void> setIndex(int index);
+    // Stores `experience` as the Xp and Xp2 of `level`, one of 1 to
+    // LevelMax - 1: the final level (LevelMax) and the levels above it carry
+    // no experience in the file, and are refused, as is a value that is not finite.
+    Result<void> setExperience(int level, double experience);
+
+    // --- box operations: the window --------------------------------------------
+
     // The list for the table and the boxes' texts, or why it cannot be shown.
     Result<ListLines> lines() const;
 
     // A click on spin button `index`: nullopt when it changes nothing; the new
     // value is taken only when its list can be built.
     Result<std::optional<ListLines>> spin(std::int16_t index);
+    // The same, with what a refusal is to tell: the box stepped and the value
+    // the click would have given ("" when the box held no number).
+    struct SpinOutcome {
+        Result<std::optional<ListLines>> lines;
+        SpinBox box = SpinBox::LevelMax;
+        std::string attempted;
+    };
+    SpinOutcome spinStep(std::int16_t index);
 
     // The list selection's record's experience, put into the XP Level box.
     const std::string& select(int selectedItem);
@@ -129,6 +161,7 @@ private:
     // folder stays open, and every later read and save goes through it.
     Result<files::FileInFolder> resolve(const std::string& path) const;
     Result<ListLines> reloadFrom(files::FileInFolder file, const std::string& path);
+    Result<void> loadFrom(files::FileInFolder file, const std::string& path);
     files::ReplaceRequest requestFor(std::span<const char> bytes, const SaveOptions& options) const;
     // A save's error, said of the file as the operator named it.
     Error savingError(Error error) const;

@@ -41,7 +41,29 @@ Result<double> multiplierOf(std::string_view text, char decimalSeparator) {
     return *number;
 }
 
+Error outOfRange(std::string_view what, int low, int high, std::string_view text) {
+    return Error(std::string(what) + " must be a whole number from " + std::to_string(low) +
+                 " to " + std::to_string(high) + ", not " + quoted(text));
+}
+
+constexpr std::string_view kLevelMaxName = "LevelMax";
+constexpr std::string_view kIndexName = "the multiplying index";
+
 } // namespace
+
+Result<int> wholeLevelMax(std::string_view text, char decimalSeparator) {
+    if (const auto number = wholeNumberIn(text, kMinLevelMax, kMaxLevelMax, decimalSeparator)) {
+        return *number;
+    }
+    return outOfRange(kLevelMaxName, kMinLevelMax, kMaxLevelMax, text);
+}
+
+Result<int> wholeIndex(std::string_view text, char decimalSeparator) {
+    if (const auto number = wholeNumberIn(text, kMinMultiplier, kMaxMultiplier, decimalSeparator)) {
+        return *number;
+    }
+    return outOfRange(kIndexName, kMinMultiplier, kMaxMultiplier, text);
+}
 
 std::string experienceLine(std::int16_t level, double shownExperience, char decimalSeparator) {
     return "level " + formatInt16(level) + "\t ( " +

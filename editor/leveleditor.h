@@ -25,6 +25,12 @@ Result<std::vector<std::string>> levelListLines(const LevelTable& table,
                                                 std::string_view multiplierText,
                                                 char decimalSeparator);
 
+// LevelMax and the multiplying index as whole numbers typed on their own
+// (the command line): 1 to 250 and 1 to 30; anything else is refused with
+// "LevelMax must be a whole number from 1 to 250, not "TEXT"".
+Result<int> wholeLevelMax(std::string_view text, char decimalSeparator);
+Result<int> wholeIndex(std::string_view text, char decimalSeparator);
+
 // The list line text for a single experience line and for the final line.
 std::string experienceLine(std::int16_t level, double shownExperience, char decimalSeparator);
 std::string finalLine(std::int16_t level);

@@ -27,6 +27,8 @@ std::string backupPathOf(std::string_view file);
 std::string historyFolderOf(std::string_view file);
 // How many earlier versions a save keeps unless told otherwise.
 inline constexpr std::size_t kDefaultHistoryKeep = 20;
+// The most versions a history may be asked to keep (config.cfg, --history).
+inline constexpr std::size_t kMaxHistoryKeep = 10000;
 // One kept version of a file: its serial number (never reused), where it lies,
 // when it was kept (seconds since 1970, UTC) and its size.
 struct Version {

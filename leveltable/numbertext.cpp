@@ -233,4 +233,16 @@ double dividedExperience(double xp, double multiplier) {
     return intFloor(xp / multiplier);
 }
 
+double shownExperience(double xp) {
+    return dividedExperience(xp, 1.0);
+}
+
+std::optional<int> wholeNumberIn(std::string_view text, int low, int high, char decimalSeparator) {
+    const auto number = parseNumber(text, decimalSeparator);
+    if (!number || *number != std::floor(*number) || *number < low || *number > high) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*number);
+}
+
 } // namespace lxe

@@ -10,6 +10,10 @@
 // the command line and the tests pass their own.
 namespace lxe {
 
+// The decimal separator of the command line, its CSV files and its formulas,
+// whatever the locale.
+inline constexpr char kPointSeparator = '.';
+
 // Reads a decimal number: blanks around it, a leading minus, digits, the
 // decimal separator and an exponent (E or e, an optional sign, digits).
 // Anything else, an empty text, or a magnitude beyond a double gives nullopt;
@@ -43,5 +47,12 @@ double intFloor(double value);
 // An experience as the list shows it and Save writes it: divided by the
 // multiplying index and rounded down.
 double dividedExperience(double xp, double multiplier);
+
+// An experience as the list shows it with multiplying index 1 and a save keeps
+// it: rounded down to a whole number.
+double shownExperience(double xp);
+
+// A whole number from `low` to `high`; nullopt for any other text.
+std::optional<int> wholeNumberIn(std::string_view text, int low, int high, char decimalSeparator);
 
 } // namespace lxe

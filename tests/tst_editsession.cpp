@@ -5,6 +5,7 @@
 #include "expdatfile.h"
 #include "fileaccess.h"
 #include "leveleditor.h"
+#include "numbertext.h"
 #include "testbytes.h"
 #include "testfiles.h"
 
@@ -27,6 +28,11 @@ private slots:
     void failedReloadChangesNothing();
     void refusedEditsKeepState_data();
     void refusedEditsKeepState();
+    void typedEditsSaveWhatTheBoxesSave_data();
+    void typedEditsSaveWhatTheBoxesSave();
+    void typedEditRefusesFinalLevel_data();
+    void typedEditRefusesFinalLevel();
+    void spinRefusalCarriesAttemptedValue();
     void saveWritesBoxesKeepsLoadedBytesAndReloads();
     void unchangedSaveWritesNothing();
     void saveAsksWhetherToKeepWaiting_data();
@@ -115,6 +121,84 @@ void TestEditSession::refusedEditsKeepState() {
     QCOMPARE(session.levelMaxText, levelMax.toStdString());
     QCOMPARE(session.multiplierText, multiplier.toStdString());
     QCOMPARE(session.table()[1].Xp, before[1].Xp);
+}
+
+void TestEditSession::typedEditsSaveWhatTheBoxesSave_data() {
+    QTest::addColumn<int>("levelMax");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("experience");
+    QTest::newRow("a level, index 1") << 5 << 1 << 2 << QStringLiteral("1234");
+    QTest::newRow("a fraction, index 7") << 5 << 7 << 4 << QStringLiteral("99.9");
+    QTest::newRow("LevelMax raised, new level set") << 9 << 2 << 8 << QStringLiteral("1E+14");
+    QTest::newRow("LevelMax lowered") << 3 << 30 << 1 << QStringLiteral("0");
+}
+
+// What the command line's typed operations save is what the window's boxes
+// and list selection save for the same numbers, byte for byte.
+void TestEditSession::typedEditsSaveWhatTheBoxesSave() {
+    QFETCH(int, levelMax);
+    QFETCH(int, index);
+    QFETCH(int, level);
+    QFETCH(QString, experience);
+    editor::EditSession typed('.');
+    QVERIFY(typed.load(file_).ok());
+    QVERIFY(typed.setLevelMax(levelMax).ok());
+    QCOMPARE(typed.levelMax(), levelMax);
+    QVERIFY(typed.setExperience(level, *parseNumber(experience.toStdString(), '.')).ok());
+    QVERIFY(typed.setIndex(index).ok());
+
+    editor::EditSession boxes('.');
+    QVERIFY(boxes.reload(file_).ok());
+    boxes.levelMaxText = std::to_string(levelMax);
+    boxes.experienceText = experience.toStdString();
+    QVERIFY(boxes.store(level - 1).ok());
+    boxes.multiplierText = std::to_string(index);
+
+    const auto typedBytes = typed.saveBytes();
+    const auto boxBytes = boxes.saveBytes();
+    QVERIFY(typedBytes.ok() && boxBytes.ok());
+    QVERIFY(typedBytes.value() == boxBytes.value());
+}
+
+void TestEditSession::typedEditRefusesFinalLevel_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the final level") << 5 << QStringLiteral("level 5 is the final level");
+    QTest::newRow("above the final level")
+        << 7 << QStringLiteral("level 7 lies above the final level");
+    QTest::newRow("level 0") << 0 << QString();
+}
+
+void TestEditSession::typedEditRefusesFinalLevel() {
+    QFETCH(int, level);
+    QFETCH(QString, said);
+    editor::EditSession session('.');
+    QVERIFY(session.load(file_).ok());
+    const LevelTable before = session.table();
+    const auto refused = session.setExperience(level, 1000.0);
+    QVERIFY(!refused);
+    if (!said.isEmpty()) {
+        QVERIFY2(QString::fromStdString(refused.error().message).startsWith(said),
+                 refused.error().message.c_str());
+    }
+    QVERIFY(session.table() == before);
+    QVERIFY(!session.setLevelMax(251));
+    QVERIFY(!session.setIndex(0));
+    QVERIFY(!session.setIndex(31));
+    QCOMPARE(session.levelMax(), 5);
+}
+
+void TestEditSession::spinRefusalCarriesAttemptedValue() {
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    session.levelMaxText = "300"; // no list can be built
+    session.multiplierText = "3";
+    const auto outcome = session.spinStep(2);
+    QVERIFY(!outcome.lines);
+    QCOMPARE(outcome.box, editor::SpinBox::Multiplier);
+    QCOMPARE(outcome.attempted, std::string("4"));
+    QCOMPARE(session.multiplierText, std::string("3"));
 }
 
 void TestEditSession::saveWritesBoxesKeepsLoadedBytesAndReloads() {

@@ -354,10 +354,10 @@ void TestExpdatCurve::jsonAndDryRun() {
 void TestExpdatCurve::formulaErrorsNameTheLevel() {
     const auto loaded = expdat::decodeFile(testbytes::simpleFile(6), '.');
     QVERIFY(loaded.ok());
-    const auto values = cli::formulaValues(loaded.value(), "old + L/4", {2, 3});
+    const auto values = curve::formulaValues(loaded.value(), "old + L/4", {2, 3});
     QVERIFY(values.ok());
-    QCOMPARE(values.value(), (cli::LevelValues{{2, 200.5}, {3, 300.75}}));
-    const auto refused = cli::formulaValues(loaded.value(), "ln(L-3)", {2, 5});
+    QCOMPARE(values.value(), (curve::LevelValues{{2, 200.5}, {3, 300.75}}));
+    const auto refused = curve::formulaValues(loaded.value(), "ln(L-3)", {2, 5});
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error().record, 2);
     QCOMPARE(QString::fromStdString(refused.error().value), QStringLiteral("NaN"));
@@ -376,7 +376,7 @@ void TestExpdatCurve::muParserThatCannotBeUsed_data() {
 void TestExpdatCurve::muParserThatCannotBeUsed() {
     QFETCH(QString, library);
     QFETCH(QString, reason);
-    const auto opened = cli::MuParserLibrary::open(library.toStdString());
+    const auto opened = curve::MuParserLibrary::open(library.toStdString());
     QVERIFY(!opened.ok());
     const QString message = QString::fromStdString(opened.error().message);
     QVERIFY2(message.startsWith("formulas need muParser, and " + library + " cannot be loaded ("),

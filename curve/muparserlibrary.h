@@ -10,7 +10,7 @@
 // start of expdat: only `curve --formula` needs it, and the other commands
 // start faster without it (and the OpenMP runtime it brings along). Its C
 // interface (muParserDLL.h) is looked up by name, so nothing links it.
-namespace lxe::cli {
+namespace lxe::curve {
 
 // The functions of muParser's C interface that a formula uses.
 struct MuParserApi {
@@ -60,4 +60,4 @@ private:
     muParserHandle_t handle_;
 };
 
-} // namespace lxe::cli
+} // namespace lxe::curve

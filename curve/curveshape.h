@@ -14,7 +14,7 @@
 // functions of a loaded table that give the new experience of each level (or
 // an error that names the level and leaves the table alone); `expdat curve`
 // stores what they give as `set` stores a number.
-namespace lxe::cli {
+namespace lxe::curve {
 
 // Levels `first` to `last`, both included.
 struct LevelSpan {
@@ -99,4 +99,4 @@ Result<LevelValues> anchorValues(const expdat::LoadedTable& table, std::span<con
 // it was.
 Result<LevelValues> smoothValues(const expdat::LoadedTable& table, LevelSpan span);
 
-} // namespace lxe::cli
+} // namespace lxe::curve

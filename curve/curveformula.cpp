@@ -7,11 +7,9 @@
 
 #include <cmath>
 
-namespace lxe::cli {
+namespace lxe::curve {
 
 namespace {
-
-constexpr char kSeparator = '.';
 
 // The names a formula reads, each bound to a muParser variable.
 struct FormulaNames {
@@ -132,10 +130,10 @@ Result<LevelValues> formulaValues(const expdat::LoadedTable& table, std::string_
         const double value = results.value().front();
         if (const auto unfit = unfitValue(value)) {
             Error error("level " + std::to_string(level) + ": the formula " + quoted(formula) +
-                        " gives " + formatNumber(value, kSeparator) + ", " + *unfit +
+                        " gives " + formatNumber(value, kPointSeparator) + ", " + *unfit +
                         "; a level's experience is a finite number, 0 or more");
             error.record = level;
-            error.value = formatNumber(value, kSeparator);
+            error.value = formatNumber(value, kPointSeparator);
             return error;
         }
         values.push_back({level, value});
@@ -143,4 +141,4 @@ Result<LevelValues> formulaValues(const expdat::LoadedTable& table, std::string_
     return values;
 }
 
-} // namespace lxe::cli
+} // namespace lxe::curve

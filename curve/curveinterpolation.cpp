@@ -1,6 +1,5 @@
 // Level spans, anchors, and the monotone cubic in log space through them.
 
-#include "commandline.h"
 #include "curveshape.h"
 #include "messagetext.h"
 #include "numbertext.h"
@@ -8,17 +7,16 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lxe::cli {
+namespace lxe::curve {
 
 namespace {
 
-constexpr char kSeparator = '.';
 // Fritsch and Carlson: a cubic Hermite segment rises while the slope at each
 // end is from 0 to 3 times the segment's own growth.
 constexpr double kMaxSlopeRatio = 3.0;
 
 std::string number(double value) {
-    return formatNumber(value, kSeparator);
+    return formatNumber(value, kPointSeparator);
 }
 
 // ln(experience) at `x` on the cubic Hermite segment from (x0, y0) with slope
@@ -64,10 +62,10 @@ struct AnchorText {
 std::optional<LevelSpan> parseLevelSpan(std::string_view text) {
     const auto dash = text.find('-', 1);
     const std::string_view firstText = text.substr(0, dash);
-    const auto first = wholeNumberIn(firstText, 1, kMaxLevelMax);
+    const auto first = wholeNumberIn(firstText, 1, kMaxLevelMax, kPointSeparator);
     const auto last = dash == std::string_view::npos
                           ? first
-                          : wholeNumberIn(text.substr(dash + 1), 1, kMaxLevelMax);
+                          : wholeNumberIn(text.substr(dash + 1), 1, kMaxLevelMax, kPointSeparator);
     if (!first || !last || *first > *last) {
         return std::nullopt;
     }
@@ -96,7 +94,7 @@ Result<void> checkSpanFits(LevelSpan span, int levelMax) {
 }
 
 double shownExperience(const expdat::LoadedTable& table, int level) {
-    return dividedExperience(table.table[static_cast<std::size_t>(level)].Xp, 1.0);
+    return lxe::shownExperience(table.table[static_cast<std::size_t>(level)].Xp);
 }
 
 Result<std::vector<Anchor>> parseAnchors(std::string_view text) {
@@ -107,11 +105,11 @@ Result<std::vector<Anchor>> parseAnchors(std::string_view text) {
         const std::string piece(text.substr(start, comma - start));
         start = comma + 1;
         const auto equals = piece.find('=');
-        const auto level =
-            wholeNumberIn(piece.substr(0, std::min(equals, piece.size())), 1, kMaxLevelMax);
+        const auto level = wholeNumberIn(piece.substr(0, std::min(equals, piece.size())), 1,
+                                         kMaxLevelMax, kPointSeparator);
         const auto experience = equals == std::string::npos
                                     ? std::nullopt
-                                    : parseNumber(piece.substr(equals + 1), kSeparator);
+                                    : parseNumber(piece.substr(equals + 1), kPointSeparator);
         if (!level || !experience) {
             return Error("the anchor " + quoted(piece) +
                          " is not LEVEL=XP (a level from 1 to 250, a number with \".\" as the "
@@ -263,4 +261,4 @@ Result<LevelValues> smoothValues(const expdat::LoadedTable& table, LevelSpan spa
     return values;
 }
 
-} // namespace lxe::cli
+} // namespace lxe::curve

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace lxe::cli {
+namespace lxe::curve {
 
 namespace {
 
@@ -64,4 +64,4 @@ MuParser::~MuParser() {
     library_->api().release(handle_);
 }
 
-} // namespace lxe::cli
+} // namespace lxe::curve

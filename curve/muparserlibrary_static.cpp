@@ -4,7 +4,7 @@
 
 #include "muparserlibrary.h"
 
-namespace lxe::cli {
+namespace lxe::curve {
 
 void MuParserLibrary::Closer::operator()(void*) const {}
 
@@ -28,4 +28,4 @@ MuParser::~MuParser() {
     library_->api().release(handle_);
 }
 
-} // namespace lxe::cli
+} // namespace lxe::curve
