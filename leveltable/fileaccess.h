@@ -12,9 +12,11 @@
 #include <vector>
 
 // Every call the tools make on the file system, behind one small interface.
-// The POSIX implementation is fileaccess_posix.cpp (reading, locking,
-// listing), replacefile_posix.cpp (the save) and posixfiles.h between them;
-// a port to another system replaces those three files.
+// Each system has three files of its own, which CMake picks: POSIX has
+// fileaccess_posix.cpp (reading, locking, listing), replacefile_posix.cpp
+// (the save) and posixfiles.h between them; Windows has fileaccess_win32.cpp,
+// replacefile_win32.cpp and winfiles.h. A port to another system writes its
+// own three.
 namespace lxe::files {
 
 using Bytes = std::vector<char>;
