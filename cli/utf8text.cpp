@@ -1,5 +1,7 @@
 #include "utf8text.h"
 
+#include "messagetext.h"
+
 namespace lxe::cli {
 
 namespace {
@@ -65,13 +67,11 @@ bool isControl(std::string_view text, std::size_t i, std::size_t length) {
 }
 
 std::string shown(std::string_view text, bool name) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     const auto escape = [&](unsigned char byte) {
         out += "\\x";
-        out += hex[byte >> 4];
-        out += hex[byte & 0xf];
+        appendHexDigits(out, byte);
     };
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = utf8Length(text, i);

@@ -203,14 +203,15 @@ void TestForm1Access::menuKeysFollowTheCaptions_data() {
     const QByteArray en = "langue = en\r\n";
     const QByteArray fr = "langue = fr\r\n";
     QTest::newRow("English: F10") << en << int(Qt::Key_F10) << "Edit";
-    QTest::newRow("English: Alt+E") << en << int(Qt::ALT | Qt::Key_E) << "Edit";
-    QTest::newRow("English: Alt+T") << en << int(Qt::ALT | Qt::Key_T) << "Tools";
-    QTest::newRow("English: Alt+O opens nothing") << en << int(Qt::ALT | Qt::Key_O) << "";
+    QTest::newRow("English: Alt+E") << en << (Qt::ALT | Qt::Key_E).toCombined() << "Edit";
+    QTest::newRow("English: Alt+T") << en << (Qt::ALT | Qt::Key_T).toCombined() << "Tools";
+    QTest::newRow("English: Alt+O opens nothing") << en << (Qt::ALT | Qt::Key_O).toCombined() << "";
     QTest::newRow("French: F10") << fr << int(Qt::Key_F10) << "Edit";
-    QTest::newRow("French: Alt+E") << fr << int(Qt::ALT | Qt::Key_E) << "Edit";
-    QTest::newRow("French: Alt+O") << fr << int(Qt::ALT | Qt::Key_O) << "Tools";
-    QTest::newRow("French: Alt+T opens nothing") << fr << int(Qt::ALT | Qt::Key_T) << "";
-    QTest::newRow("design captions: Alt+O") << QByteArray() << int(Qt::ALT | Qt::Key_O) << "Tools";
+    QTest::newRow("French: Alt+E") << fr << (Qt::ALT | Qt::Key_E).toCombined() << "Edit";
+    QTest::newRow("French: Alt+O") << fr << (Qt::ALT | Qt::Key_O).toCombined() << "Tools";
+    QTest::newRow("French: Alt+T opens nothing") << fr << (Qt::ALT | Qt::Key_T).toCombined() << "";
+    QTest::newRow("design captions: Alt+O")
+        << QByteArray() << (Qt::ALT | Qt::Key_O).toCombined() << "Tools";
     QTest::newRow("a plain letter opens nothing") << en << int(Qt::Key_T) << "";
 }
 
