@@ -3,7 +3,8 @@
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
-CMAKE_FLAGS ?=
+# The native build of `make build` and `make test` takes warnings as errors.
+CMAKE_FLAGS ?= -DLXE_WARNINGS_AS_ERRORS=ON
 
 .PHONY: all deps configure build test run clean
 

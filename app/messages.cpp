@@ -48,20 +48,16 @@ QString followedBy(const QString& text, const QString& more) {
     return ended(text) + QLatin1Char(' ') + more;
 }
 
-QString colon(Language language) {
-    return pick(language, QStringLiteral(" : "), QStringLiteral(": "));
+// The text of one of the error table's words in the language.
+std::string_view wordsIn(const Words& words, Language language) {
+    return isFrench(language) ? words.french : words.english;
 }
 
-QString withReason(const QString& text, int systemError, Language language) {
-    if (systemError == 0) {
-        return text;
-    }
-    return text + colon(language) + systemReasonIn(systemError, language);
-}
-
-QString nothingChangedAfter(const QString& text, Language language) {
-    return text + pick(language, QStringLiteral(" ; rien n’a été modifié"),
-                       QStringLiteral("; nothing was changed"));
+// The words with their {parts} filled in by part(name), as a QString.
+template <typename Part> QString filledIn(const Words& words, Language language, Part&& part) {
+    return QString::fromUtf8(filledWords(wordsIn(words, language), [&](std::string_view name) {
+        return QString(part(name)).toStdString();
+    }));
 }
 
 // A box's text without the quotes the core puts around it.
@@ -132,259 +128,120 @@ bool writtenAsNumber(std::string_view text, char separator) {
     return pos == text.size();
 }
 
-// What a box that holds no number is told: too large, the other decimal
-// separator, or what to type. `what` names the box ("the experience").
-QString notANumber(const QString& what, const Error& error, const Wording& wording) {
+// What is said of a box's text that holds no number, after the box and the
+// text: too large, the other decimal separator, or what to type.
+QString notANumber(const Error& error, const Wording& wording) {
     const Language language = wording.language;
     const std::string_view typed = unquoted(error.value);
     const char separator = wording.decimalSeparator;
-    const QString value = valueOf(error, language);
     const QString example = QStringLiteral("1") + QLatin1Char(separator) + QStringLiteral("5");
     if (writtenAsNumber(typed, separator)) {
         const QString largest =
             QStringLiteral("1") + QLatin1Char(separator) + QStringLiteral("7E+308");
         return pick(language,
-                    QStringLiteral("%1 %2 est un nombre trop grand : le plus grand que l’éditeur "
-                                   "lit est d’environ %3"),
-                    QStringLiteral("%1 %2 is a number too large: the largest the editor reads is "
-                                   "about %3"))
-            .arg(what, value, largest);
+                    QStringLiteral("est un nombre trop grand : le plus grand que l’éditeur lit "
+                                   "est d’environ %1"),
+                    QStringLiteral("is a number too large: the largest the editor reads is "
+                                   "about %1"))
+            .arg(largest);
     }
+    const QString notNumber = QString::fromUtf8(wordsIn(kNotNumber, language));
     const char other = separator == ',' ? '.' : ',';
     if (writtenAsNumber(typed, other)) {
-        return pick(language,
-                    QStringLiteral("%1 %2 n’est pas un nombre : le séparateur décimal est ici "
-                                   "\"%3\", tapez par exemple %4"),
-                    QStringLiteral("%1 %2 is not a number: the decimal separator here is "
-                                   "\"%3\", type for example %4"))
-            .arg(what, value, QString(QLatin1Char(separator)), example);
+        return notNumber + pick(language,
+                                QStringLiteral(" : le séparateur décimal est ici \"%1\", tapez "
+                                               "par exemple %2"),
+                                QStringLiteral(": the decimal separator here is \"%1\", type for "
+                                               "example %2"))
+                               .arg(QString(QLatin1Char(separator)), example);
     }
-    return pick(language,
-                QStringLiteral("%1 %2 n’est pas un nombre : tapez des chiffres, avec \"%3\" "
-                               "comme séparateur décimal, par exemple %4"),
-                QStringLiteral("%1 %2 is not a number: type digits, with \"%3\" as the decimal "
-                               "separator, for example %4"))
-        .arg(what, value, QString(QLatin1Char(separator)), example);
+    return notNumber + pick(language,
+                            QStringLiteral(" : tapez des chiffres, avec \"%1\" comme séparateur "
+                                           "décimal, par exemple %2"),
+                            QStringLiteral(": type digits, with \"%1\" as the decimal separator, "
+                                           "for example %2"))
+                           .arg(QString(QLatin1Char(separator)), example);
 }
 
-QString columnPlace(const Error& error, Language language) {
-    static const std::array<QString, 4> french{
-        QStringLiteral("première colonne de texte (LevelCode)"),
-        QStringLiteral("deuxième colonne de texte (expérience)"),
-        QStringLiteral("troisième colonne de texte (expérience)"),
-        QStringLiteral("quatrième colonne de texte")};
-    static const std::array<QString, 4> english{QStringLiteral("first text column (LevelCode)"),
-                                                QStringLiteral("second text column (experience)"),
-                                                QStringLiteral("third text column (experience)"),
-                                                QStringLiteral("fourth text column")};
+QString part(const Error& error, const Wording& wording, std::string_view name);
+
+QString columnPlace(const Error& error, const Wording& wording) {
     const auto column = static_cast<std::size_t>(error.column);
-    const bool known = column < french.size();
-    return pick(language, QStringLiteral("enregistrement %1, %2 à l’octet %3 : "),
-                QStringLiteral("record %1, %2 at byte %3: "))
-        .arg(number(error.record),
-             known ? (isFrench(language) ? french[column] : english[column])
-                   : pick(language, QStringLiteral("colonne de texte"),
-                          QStringLiteral("text column")),
-             number(error.byteOffset));
+    return filledIn(kColumnPlace, wording.language, [&](std::string_view name) {
+        if (name == "columnName") {
+            return QString::fromUtf8(
+                wordsIn(column < kColumnNames.size() ? kColumnNames[column] : kOtherColumn,
+                        wording.language));
+        }
+        if (name == "byte") {
+            return number(error.byteOffset);
+        }
+        return part(error, wording, name);
+    });
+}
+
+QString driveWhere(const Error& error, Language language) {
+    const QString wsl =
+        filledIn(kWslMount, language, [&](std::string_view) { return shownText(error.text); });
+    return filledIn(
+        error.file.empty() ? kDriveNotWsl : kDriveNeither, language,
+        [&](std::string_view name) { return name == "wsl" ? wsl : shownText(error.file); });
+}
+
+// An error's part as the window shows it in the language.
+QString part(const Error& error, const Wording& wording, std::string_view name) {
+    const Language language = wording.language;
+    if (name == "text") {
+        return shownText(error.text);
+    }
+    if (name == "value") {
+        return valueOf(error, language);
+    }
+    if (name == "path") {
+        return fileOf(error.value, language);
+    }
+    if (name == "record") {
+        return number(error.record);
+    }
+    if (name == "need") {
+        return number(static_cast<long long>(expdat::fileSize(error.record - 1)));
+    }
+    if (name == "maxBytes") {
+        return number(static_cast<long long>(expdat::kMaxFileBytes));
+    }
+    if (name == "column") {
+        return columnPlace(error, wording);
+    }
+    if (name == "systemReason") {
+        return systemReasonIn(error.systemError, language);
+    }
+    if (name == "reason") {
+        return error.systemError == 0 ? QString()
+                                      : QString::fromUtf8(wordsIn(kReasonColon, language)) +
+                                            systemReasonIn(error.systemError, language);
+    }
+    if (name == "notNumber") {
+        return notANumber(error, wording);
+    }
+    if (name == "busy") {
+        return error.systemError == EBUSY ? QString::fromUtf8(wordsIn(kMountedAlone, language))
+                                          : QString();
+    }
+    if (name == "server") {
+        return QLatin1Char('"') + valueOf(error, language) + QLatin1Char('"');
+    }
+    if (name == "drive") {
+        return shownText(error.value.substr(0, 2));
+    }
+    if (name == "where") {
+        return driveWhere(error, language);
+    }
+    return QLatin1Char('{') + QString::fromUtf8(name) + QLatin1Char('}');
 }
 
 QString reason(const Error& error, const Wording& wording) {
-    const Language language = wording.language;
-    const QString value = valueOf(error, language);
-    switch (error.code) {
-    case ErrorCode::Other:
-        return shownText(error.text);
-    case ErrorCode::CannotRead:
-    case ErrorCode::CannotWrite:
-        return systemReasonIn(error.systemError, language);
-    case ErrorCode::NotRegularFile:
-        return pick(language, QStringLiteral("ce n’est pas un fichier ordinaire"),
-                    QStringLiteral("it is not a regular file"));
-    case ErrorCode::TooLarge:
-        return pick(language,
-                    QStringLiteral("il fait %1 octets, plus que tout Exp.dat (%2 octets au plus "
-                                   "sont lus)"),
-                    QStringLiteral("it is %1 bytes long, more than any Exp.dat (at most %2 bytes "
-                                   "are read)"))
-            .arg(value, number(static_cast<long long>(expdat::kMaxFileBytes)));
-    case ErrorCode::ShorterThanHeader:
-        return pick(language,
-                    QStringLiteral("le fichier fait %1 octets, moins que son en-tête de 12 octets"),
-                    QStringLiteral("the file is %1 bytes long, shorter than its 12-byte header"))
-            .arg(value);
-    case ErrorCode::RecordCountOutOfRange:
-        return pick(language,
-                    QStringLiteral("le nombre d’enregistrements (premier octet) est %1 ; il doit "
-                                   "aller de 2 à 251, pour un Niveau Max de 1 à 250"),
-                    QStringLiteral("the record count (first byte) is %1; it must be 2 to 251, for "
-                                   "a Level Max of 1 to 250"))
-            .arg(value);
-    case ErrorCode::ShorterThanRecords:
-        return pick(language,
-                    QStringLiteral("le fichier fait %1 octets, mais ses %2 enregistrements en "
-                                   "demandent %3"),
-                    QStringLiteral("the file is %1 bytes long, but its %2 records need %3 bytes"))
-            .arg(value, number(error.record),
-                 number(static_cast<long long>(expdat::fileSize(error.record - 1))));
-    case ErrorCode::ColumnEmpty:
-        return columnPlace(error, language) + pick(language, QStringLiteral("la colonne est vide"),
-                                                   QStringLiteral("the column is empty"));
-    case ErrorCode::ColumnNotNumber:
-        return columnPlace(error, language) + pick(language,
-                                                   QStringLiteral("%1 n’est pas un nombre"),
-                                                   QStringLiteral("%1 is not a number"))
-                                                  .arg(value);
-    case ErrorCode::LevelCodeOutOfRange:
-        return columnPlace(error, language) +
-               pick(language, QStringLiteral("%1 est en dehors de -32768 à 32767"),
-                    QStringLiteral("%1 is outside -32768 to 32767"))
-                   .arg(value);
-    case ErrorCode::LevelMaxNotNumber:
-        return notANumber(
-            pick(language, QStringLiteral("le Niveau Max"), QStringLiteral("the Level Max")), error,
-            wording);
-    case ErrorCode::LevelMaxAbove250:
-        return pick(language, QStringLiteral("le Niveau Max %1 dépasse 250"),
-                    QStringLiteral("the Level Max %1 is above 250"))
-            .arg(value);
-    case ErrorCode::LevelMaxNotWhole:
-        return pick(language,
-                    QStringLiteral("le Niveau Max doit être un nombre entier de 1 à 250, pas %1"),
-                    QStringLiteral("the Level Max must be a whole number from 1 to 250, not %1"))
-            .arg(value);
-    case ErrorCode::MultiplierNotNumber:
-        return notANumber(pick(language, QStringLiteral("l’indice multiplicateur"),
-                               QStringLiteral("the multiplying index")),
-                          error, wording);
-    case ErrorCode::MultiplierZero:
-        return pick(language, QStringLiteral("l’indice multiplicateur ne doit pas être 0"),
-                    QStringLiteral("the multiplying index must not be 0"));
-    case ErrorCode::MultiplierNotFinite:
-        return pick(language,
-                    QStringLiteral("l’indice multiplicateur doit être un nombre fini autre que 0, "
-                                   "pas %1"),
-                    QStringLiteral("the multiplying index must be a finite number other than 0, "
-                                   "not %1"))
-            .arg(value);
-    case ErrorCode::QuotientNotFinite:
-        return pick(language,
-                    QStringLiteral("l’expérience de l’enregistrement %1 divisée par %2 n’est pas "
-                                   "un nombre fini"),
-                    QStringLiteral("the experience of record %1 divided by %2 is not a finite "
-                                   "number"))
-            .arg(number(error.record), value);
-    case ErrorCode::ShownQuotientNotFinite:
-        return pick(language,
-                    QStringLiteral("l’expérience du niveau %1 divisée par l’indice multiplicateur "
-                                   "n’est pas un nombre fini"),
-                    QStringLiteral("the experience of level %1 divided by the multiplying index "
-                                   "is not a finite number"))
-            .arg(number(error.record));
-    case ErrorCode::ExperienceNotNumber:
-        return notANumber(
-            pick(language, QStringLiteral("l’expérience"), QStringLiteral("the experience")), error,
-            wording);
-    case ErrorCode::NoSuchRecord:
-        return pick(language, QStringLiteral("il n’y a pas de niveau %1 où la ranger"),
-                    QStringLiteral("there is no level %1 to store into"))
-            .arg(number(error.record));
-    case ErrorCode::NoTable:
-        return pick(language, QStringLiteral("aucune table de niveaux n’est chargée"),
-                    QStringLiteral("no level table is loaded"));
-    case ErrorCode::WriteProtected:
-        return nothingChangedAfter(
-            pick(language,
-                 QStringLiteral("il est protégé en écriture (mode %1, aucun droit d’écriture pour "
-                                "personne)"),
-                 QStringLiteral("it is write-protected (mode %1, no write permission for "
-                                "anyone)"))
-                .arg(value),
-            language);
-    case ErrorCode::ChangedOnDisk:
-        return pick(language,
-                    QStringLiteral("le fichier a été modifié sur le disque depuis son chargement ; "
-                                   "rien n’a été modifié. Rechargez-le et refaites la "
-                                   "modification"),
-                    QStringLiteral("the file was changed on disk since it was loaded; nothing was "
-                                   "changed. Reload it and make the edit again"));
-    case ErrorCode::Locked:
-        return pick(language,
-                    QStringLiteral("un autre enregistrement de ce fichier est en cours (son "
-                                   "dossier est verrouillé) ; rien n’a été modifié. Réessayez "
-                                   "quand il sera fini"),
-                    QStringLiteral("another save of this file is running (its folder is locked); "
-                                   "nothing was changed. Try again once it has ended"));
-    case ErrorCode::CannotLock:
-        return nothingChangedAfter(
-            withReason(pick(language, QStringLiteral("impossible de verrouiller son dossier"),
-                            QStringLiteral("cannot lock its folder")),
-                       error.systemError, language),
-            language);
-    case ErrorCode::CannotBackUp:
-        return nothingChangedAfter(
-            withReason(pick(language,
-                            QStringLiteral("impossible d’écrire la copie de sauvegarde %1"),
-                            QStringLiteral("cannot write the backup %1"))
-                           .arg(fileOf(error.value, language)),
-                       error.systemError, language),
-            language);
-    case ErrorCode::CannotKeepOwner:
-        return nothingChangedAfter(
-            withReason(pick(language,
-                            QStringLiteral("impossible de donner au nouveau fichier le "
-                                           "propriétaire, le groupe et le mode de l’ancien"),
-                            QStringLiteral("cannot give the new file the owner, group and mode of "
-                                           "the old one")),
-                       error.systemError, language),
-            language);
-    case ErrorCode::CannotKeepVersion:
-        return nothingChangedAfter(
-            withReason(pick(language,
-                            QStringLiteral("impossible de garder l’ancien fichier dans "
-                                           "l’historique %1"),
-                            QStringLiteral("cannot keep the old file in the history %1"))
-                           .arg(fileOf(error.value, language)),
-                       error.systemError, language),
-            language);
-    case ErrorCode::DriveNotMapped: {
-        const QString drive = shownText(error.value.substr(0, 2));
-        const QString wsl = pick(language, QStringLiteral("monté sur %1 (WSL)"),
-                                 QStringLiteral("mounted at %1 (WSL)"))
-                                .arg(shownText(error.text));
-        const QString where =
-            error.file.empty()
-                ? pick(language, QStringLiteral("n’est pas %1"), QStringLiteral("is not %1"))
-                      .arg(wsl)
-                : pick(language,
-                       QStringLiteral("n’est ni dans la table des lecteurs de Wine (%1) ni %2"),
-                       QStringLiteral("is neither in Wine's drive map (%1) nor %2"))
-                      .arg(shownText(error.file), wsl);
-        return pick(language,
-                    QStringLiteral("le chemin du serveur \"%1\" est un chemin de lecteur Windows, "
-                                   "et le lecteur %2 %3. Écrivez dans config.cfg le dossier du "
-                                   "serveur tel que ce système le nomme, par exemple \"server "
-                                   "path = /srv/gameserver\""),
-                    QStringLiteral("the server path \"%1\" is a Windows drive path, and drive %2 "
-                                   "%3. Write the server's folder in config.cfg as this system "
-                                   "names it, for example \"server path = /srv/gameserver\""))
-            .arg(value, drive, where);
-    }
-    case ErrorCode::CannotReplace: {
-        QString text = withReason(pick(language, QStringLiteral("impossible de le remplacer"),
-                                       QStringLiteral("cannot replace it")),
-                                  error.systemError, language);
-        if (error.systemError == EBUSY) {
-            text += pick(language,
-                         QStringLiteral(" (il semble monté à part, comme les conteneurs montent "
-                                        "un fichier seul : montez plutôt son dossier)"),
-                         QStringLiteral(" (it looks mounted on its own, as containers mount "
-                                        "single files: mount its folder instead)"));
-        }
-        return nothingChangedAfter(text, language);
-    }
-    }
-    // A code this window does not know yet: the core's English.
-    return shownText(reasonOf(error));
+    return filledIn(errorWords(error.code).words, wording.language,
+                    [&](std::string_view name) { return part(error, wording, name); });
 }
 
 // Where the error was met ("cannot read FILE: "), naming the folder a
@@ -397,30 +254,8 @@ QString stage(const Error& error, const Wording& wording) {
                      QStringLiteral(" (under the folder %1)"))
                     .arg(fileOf(wording.workingFolder, language));
     }
-    switch (error.stage) {
-    case ErrorStage::None:
-        return {};
-    case ErrorStage::Read:
-        return pick(language, QStringLiteral("impossible de lire %1 : "),
-                    QStringLiteral("cannot read %1: "))
-            .arg(file);
-    case ErrorStage::Load:
-        return pick(language, QStringLiteral("impossible de charger %1 : "),
-                    QStringLiteral("cannot load %1: "))
-            .arg(file);
-    case ErrorStage::Save:
-        return pick(language, QStringLiteral("impossible d’enregistrer %1 : "),
-                    QStringLiteral("cannot save %1: "))
-            .arg(file);
-    case ErrorStage::Write:
-        return pick(language, QStringLiteral("impossible d’écrire %1 : "),
-                    QStringLiteral("cannot write %1: "))
-            .arg(file);
-    case ErrorStage::List:
-        return pick(language, QStringLiteral("la liste des niveaux ne peut pas être affichée : "),
-                    QStringLiteral("the level list cannot be shown: "));
-    }
-    return {};
+    return filledIn(kStageWords[static_cast<std::size_t>(error.stage)], language,
+                    [&](std::string_view) { return file; });
 }
 
 QString nothingChanged(Language language) {

@@ -31,12 +31,18 @@ std::string utcTime(std::int64_t seconds) {
     return text.data();
 }
 
-std::string experienceOf(const expdat::LoadedTable& table, int level) {
+// The experience of a level as the list shows it; none for the final level
+// and beyond.
+std::optional<double> shownExperienceOf(const expdat::LoadedTable& table, int level) {
     if (level < 1 || level >= table.levelMax) {
-        return "none";
+        return std::nullopt;
     }
-    return formatNumber(dividedExperience(table.table[static_cast<std::size_t>(level)].Xp, 1.0),
-                        kDecimalSeparator);
+    return dividedExperience(table.table[static_cast<std::size_t>(level)].Xp, 1.0);
+}
+
+std::string experienceOf(const expdat::LoadedTable& table, int level) {
+    const auto experience = shownExperienceOf(table, level);
+    return experience ? formatNumber(*experience, kDecimalSeparator) : std::string("none");
 }
 
 // "what the next newer version, or the file, changed": a few words.
@@ -130,8 +136,9 @@ int runHistory(const CommandLine& line, const Io& io) {
     }
     tables.push_back(expdat::loadFile(file, kDecimalSeparator));
     const bool json = line.has("--json");
+    JsonWriter report;
     if (json) {
-        io.out << "{\"file\":" << jsonName(file) << ",\"versions\":[";
+        report.beginObject().key("file").name(file).key("versions").beginArray();
     } else if (list.empty()) {
         io.say(shownName(file) + ": no earlier versions kept");
     }
@@ -140,18 +147,27 @@ int runHistory(const CommandLine& line, const Io& io) {
         const auto& table = tables[i];
         const std::string change = changeWords(table, tables[i + 1]);
         if (json) {
-            io.out << (i > 0 ? "," : "") << "{\"version\":" << version.serial
-                   << ",\"kept\":" << jsonString(utcTime(version.kept))
-                   << ",\"size\":" << version.size << ",\"path\":" << jsonName(version.path);
+            report.beginObject()
+                .key("version")
+                .number(version.serial)
+                .key("kept")
+                .text(utcTime(version.kept))
+                .key("size")
+                .number(version.size)
+                .key("path")
+                .name(version.path);
             if (table) {
-                io.out << ",\"levelMax\":" << table.value().levelMax
-                       << ",\"level1\":" << jsonString(experienceOf(table.value(), 1))
-                       << ",\"belowFinal\":"
-                       << jsonString(experienceOf(table.value(), table.value().levelMax - 1));
+                const expdat::LoadedTable& loaded = table.value();
+                report.key("levelMax")
+                    .number(loaded.levelMax)
+                    .key("level1")
+                    .numberOrNull(shownExperienceOf(loaded, 1))
+                    .key("belowFinal")
+                    .numberOrNull(shownExperienceOf(loaded, loaded.levelMax - 1));
             } else {
-                io.out << ",\"error\":" << jsonString(shownMessage(table.error()));
+                report.key("error").text(shownMessage(table.error()));
             }
-            io.out << ",\"nextChange\":" << jsonString(change) << "}";
+            report.key("nextChange").text(change).endObject();
             continue;
         }
         std::string text = std::to_string(version.serial) + "  " + utcTime(version.kept) + "  " +
@@ -167,7 +183,8 @@ int runHistory(const CommandLine& line, const Io& io) {
         io.say(text + "  then: " + change);
     }
     if (json) {
-        io.out << "]}\n";
+        report.endArray().endObject();
+        io.out << report.line();
     }
     return kExitOk;
 }

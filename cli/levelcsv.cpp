@@ -67,8 +67,9 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 }
 
 std::string hexByte(unsigned char byte) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    return std::string("0x") + hex[byte >> 4] + hex[byte & 0xf];
+    std::string text = "0x";
+    appendHexDigits(text, byte);
+    return text;
 }
 
 constexpr std::string_view kSaveAsUtf8 =

@@ -1,5 +1,6 @@
 #include "levelrows.h"
 
+#include "jsonwriter.h"
 #include "numbertext.h"
 #include "utf8text.h"
 
@@ -78,22 +79,23 @@ std::string exportCsv(const expdat::LoadedTable& loaded) {
 }
 
 std::string showJson(const expdat::LoadedTable& loaded, std::string_view file) {
-    std::string text = "{\n  \"file\": " + jsonName(file) + ",\n";
-    text += "  \"levelMax\": " + std::to_string(loaded.levelMax) + ",\n";
-    text += "  \"levels\": [\n";
-    const auto levels = shownLevels(loaded);
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        const ShownLevel& shown = levels[i];
-        text += "    {\"level\": " + formatInt16(shown.level) +
-                ", \"levelCode\": " + formatInt16(shown.levelCode);
-        // formatNumber's texts ("1500", "-3", "1.5E+15") are JSON numbers as they stand.
-        text += shown.experience
-                    ? ", \"experience\": " + experienceText(shown) + ", \"final\": false"
-                    : std::string(", \"experience\": null, \"final\": true");
-        text += i + 1 < levels.size() ? "},\n" : "}\n";
+    JsonWriter json;
+    json.beginObject().key("file").name(file).key("levelMax").number(loaded.levelMax);
+    json.key("levels").beginArray();
+    for (const ShownLevel& shown : shownLevels(loaded)) {
+        json.beginObject()
+            .key("level")
+            .number(shown.level)
+            .key("levelCode")
+            .number(shown.levelCode)
+            .key("experience")
+            .numberOrNull(shown.experience)
+            .key("final")
+            .boolean(!shown.experience)
+            .endObject();
     }
-    text += "  ]\n}\n";
-    return text;
+    json.endArray().endObject();
+    return json.line();
 }
 
 std::vector<LevelChange> changedLevels(const expdat::LoadedTable& before,
@@ -144,46 +146,6 @@ std::string describeChange(const LevelChange& change) {
                      : std::string("absent");
     };
     return text + summary(change.before) + " -> " + summary(change.after);
-}
-
-std::string jsonName(std::string_view name) {
-    return jsonString(shownName(name));
-}
-
-std::string jsonString(std::string_view raw) {
-    // JSON is UTF-8: other bytes, and control characters, are shown as \xHH.
-    const std::string text = shownText(raw);
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            quoted += "\\\"";
-            break;
-        case '\\':
-            quoted += "\\\\";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\t':
-            quoted += "\\t";
-            break;
-        case '\r':
-            quoted += "\\r";
-            break;
-        default:
-            if (byte < 0x20) {
-                constexpr std::string_view hex = "0123456789abcdef";
-                quoted += "\\u00";
-                quoted += hex[byte >> 4];
-                quoted += hex[byte & 0xf];
-            } else {
-                quoted += c;
-            }
-        }
-    }
-    return quoted + "\"";
 }
 
 } // namespace lxe::cli

@@ -33,7 +33,7 @@ std::vector<ShownLevel> shownLevels(const expdat::LoadedTable& loaded);
 std::string experienceText(const ShownLevel& level);
 
 // `show`'s three forms. The plain and CSV forms carry the levels as the list
-// shows them; the JSON form also names the file.
+// shows them; the JSON form (one line) also names the file.
 std::string showText(const expdat::LoadedTable& loaded);
 std::string showCsv(const expdat::LoadedTable& loaded);
 std::string showJson(const expdat::LoadedTable& loaded, std::string_view file);
@@ -57,12 +57,5 @@ std::vector<LevelChange> changedLevels(const expdat::LoadedTable& before,
 
 // "level 3: experience 1500 -> 750", "level 51: absent -> LevelCode 51, experience final".
 std::string describeChange(const LevelChange& change);
-
-// A JSON string literal of the text as shownText shows it (bytes that are
-// not UTF-8 and control characters as \xHH, so the literal holds "\\xHH"),
-// quotes and backslashes escaped.
-std::string jsonString(std::string_view text);
-// The same for a name, as shownName shows it (a backslash as \x5C).
-std::string jsonName(std::string_view name);
 
 } // namespace lxe::cli

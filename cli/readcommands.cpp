@@ -36,30 +36,39 @@ Result<expdat::LoadedTable> loadInput(const std::string& file, const Io& io) {
     return loaded;
 }
 
-// One file's entry of check --json; with --strict `warnings` is its JSON
-// array of warnings, else empty and left out.
-std::string checkEntryJson(const std::string& file, std::string_view status,
-                           const Result<expdat::LoadedTable>& loaded, const Error* error,
-                           const std::string& warnings = {}) {
-    const bool ok = error == nullptr && (warnings.empty() || warnings == "[]");
-    return "{\"file\":" + jsonName(file) + ",\"ok\":" + (ok ? "true" : "false") +
-           ",\"status\":" + jsonString(status) + ",\"levelMax\":" +
-           (loaded ? std::to_string(loaded.value().levelMax) : std::string("null")) +
-           ",\"error\":" + (error ? errorJson(*error) : std::string("null")) +
-           (warnings.empty() ? std::string() : ",\"warnings\":" + warnings) + "}";
-}
-
-std::string warningsJson(const std::vector<TableWarning>& warnings) {
-    std::string text = "[";
-    for (const TableWarning& warning : warnings) {
-        text += (text.size() > 1 ? ",{\"code\":" : "{\"code\":") + jsonString(warning.code) +
-                ",\"levels\":[";
-        for (std::size_t i = 0; i < warning.levels.size(); ++i) {
-            text += (i > 0 ? "," : "") + std::to_string(warning.levels[i]);
-        }
-        text += "],\"message\":" + jsonString(warning.message) + "}";
+// One file's entry of check --json: its levelMax when it loaded, the error
+// when it did not; with --strict the warnings found (none when not given).
+void writeCheckEntry(JsonWriter& json, const std::string& file, std::string_view status,
+                     std::optional<long long> levelMax, const Error* error,
+                     const std::vector<TableWarning>* warnings = nullptr) {
+    const bool ok = error == nullptr && (warnings == nullptr || warnings->empty());
+    json.beginObject()
+        .key("file")
+        .name(file)
+        .key("ok")
+        .boolean(ok)
+        .key("status")
+        .text(status)
+        .key("levelMax")
+        .numberOrNull(levelMax)
+        .key("error");
+    if (error) {
+        writeError(json, *error);
+    } else {
+        json.null();
     }
-    return text + "]";
+    if (warnings) {
+        json.key("warnings").beginArray();
+        for (const TableWarning& warning : *warnings) {
+            json.beginObject().key("code").text(warning.code).key("levels").beginArray();
+            for (const int level : warning.levels) {
+                json.number(level);
+            }
+            json.endArray().key("message").text(warning.message).endObject();
+        }
+        json.endArray();
+    }
+    json.endObject();
 }
 
 // Why `target` may not receive an export, and the exit status that says
@@ -149,14 +158,14 @@ int runCheck(const CommandLine& line, const Io& io) {
     }
     const bool json = line.has("--json");
     const bool strict = line.has("--strict");
-    std::vector<std::string> entries;
+    JsonWriter files;
+    files.beginArray();
     bool allValid = true;
     for (const std::string& file : line.operands) {
         const auto bytes = readInput(file, io);
         if (!bytes) {
             if (json) {
-                entries.push_back(
-                    checkEntryJson(file, "unreadable", bytes.error(), &bytes.error()));
+                writeCheckEntry(files, file, "unreadable", std::nullopt, &bytes.error());
             } else {
                 io.say(shownName(file) + ": unreadable: " + reasonOf(bytes.error()));
             }
@@ -167,7 +176,7 @@ int runCheck(const CommandLine& line, const Io& io) {
         if (!loaded) {
             if (json) {
                 const Error error = atStage(loaded.error(), ErrorStage::Load, inputName(file));
-                entries.push_back(checkEntryJson(file, "invalid", loaded, &error));
+                writeCheckEntry(files, file, "invalid", std::nullopt, &error);
             } else {
                 io.say(shownName(file) + ": invalid: " + loaded.error().message);
             }
@@ -178,8 +187,8 @@ int runCheck(const CommandLine& line, const Io& io) {
         const auto warnings = strict ? tableWarnings(loaded.value()) : std::vector<TableWarning>{};
         allValid = allValid && warnings.empty();
         if (json) {
-            entries.push_back(checkEntryJson(file, "valid", loaded, nullptr,
-                                             strict ? warningsJson(warnings) : std::string()));
+            writeCheckEntry(files, file, "valid", loaded.value().levelMax, nullptr,
+                            strict ? &warnings : nullptr);
             continue;
         }
         io.say(shownName(file) + ": valid, LevelMax " + std::to_string(loaded.value().levelMax));
@@ -188,12 +197,11 @@ int runCheck(const CommandLine& line, const Io& io) {
         }
     }
     if (json) {
-        io.out << "{\"command\":\"check\",\"ok\":" << (allValid ? "true" : "false")
-               << ",\"files\":[";
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            io.out << (i > 0 ? "," : "") << entries[i];
-        }
-        io.out << "]}\n";
+        files.endArray();
+        JsonWriter report;
+        report.beginObject().key("command").text("check").key("ok").boolean(allValid);
+        report.key("files").value(files).endObject();
+        io.out << report.line();
     }
     return allValid ? kExitOk : kExitFailed;
 }

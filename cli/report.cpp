@@ -8,153 +8,72 @@ namespace lxe::cli {
 
 namespace {
 
-std::string_view codeName(ErrorCode code) {
-    switch (code) {
-    case ErrorCode::Other:
-        return "other";
-    case ErrorCode::CannotRead:
-        return "cannotRead";
-    case ErrorCode::NotRegularFile:
-        return "notRegularFile";
-    case ErrorCode::TooLarge:
-        return "tooLarge";
-    case ErrorCode::ShorterThanHeader:
-        return "shorterThanHeader";
-    case ErrorCode::RecordCountOutOfRange:
-        return "recordCountOutOfRange";
-    case ErrorCode::ShorterThanRecords:
-        return "shorterThanRecords";
-    case ErrorCode::ColumnEmpty:
-        return "columnEmpty";
-    case ErrorCode::ColumnNotNumber:
-        return "columnNotNumber";
-    case ErrorCode::LevelCodeOutOfRange:
-        return "levelCodeOutOfRange";
-    case ErrorCode::LevelMaxNotNumber:
-        return "levelMaxNotNumber";
-    case ErrorCode::LevelMaxAbove250:
-        return "levelMaxAbove250";
-    case ErrorCode::LevelMaxNotWhole:
-        return "levelMaxNotWhole";
-    case ErrorCode::MultiplierNotNumber:
-        return "multiplierNotNumber";
-    case ErrorCode::MultiplierZero:
-        return "multiplierZero";
-    case ErrorCode::MultiplierNotFinite:
-        return "multiplierNotFinite";
-    case ErrorCode::QuotientNotFinite:
-        return "quotientNotFinite";
-    case ErrorCode::ShownQuotientNotFinite:
-        return "shownQuotientNotFinite";
-    case ErrorCode::ExperienceNotNumber:
-        return "experienceNotNumber";
-    case ErrorCode::NoSuchRecord:
-        return "noSuchRecord";
-    case ErrorCode::NoTable:
-        return "noTable";
-    case ErrorCode::WriteProtected:
-        return "writeProtected";
-    case ErrorCode::ChangedOnDisk:
-        return "changedOnDisk";
-    case ErrorCode::Locked:
-        return "locked";
-    case ErrorCode::CannotLock:
-        return "cannotLock";
-    case ErrorCode::CannotBackUp:
-        return "cannotBackUp";
-    case ErrorCode::CannotWrite:
-        return "cannotWrite";
-    case ErrorCode::CannotKeepOwner:
-        return "cannotKeepOwner";
-    case ErrorCode::CannotReplace:
-        return "cannotReplace";
-    case ErrorCode::CannotKeepVersion:
-        return "cannotKeepVersion";
-    case ErrorCode::DriveNotMapped:
-        return "driveNotMapped";
-    }
-    return "other";
+// A number, or null where the part is absent (at or below `absentAt`).
+std::optional<long long> present(long long value, long long absentAt) {
+    return value > absentAt ? std::optional<long long>(value) : std::nullopt;
 }
 
-std::string stageJson(ErrorStage stage) {
-    switch (stage) {
-    case ErrorStage::None:
-        return "null";
-    case ErrorStage::Read:
-        return "\"read\"";
-    case ErrorStage::Load:
-        return "\"load\"";
-    case ErrorStage::Save:
-        return "\"save\"";
-    case ErrorStage::Write:
-        return "\"write\"";
-    case ErrorStage::List:
-        return "\"list\"";
-    }
-    return "null";
+std::optional<std::string> unlessEmpty(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-// A number, or null where the part is absent (below `absentAbove`).
-std::string numberOrNull(long long value, long long absentAbove) {
-    return value > absentAbove ? std::to_string(value) : std::string("null");
-}
-
-std::string textOrNull(const std::string& text) {
-    return text.empty() ? std::string("null") : jsonString(text);
-}
-
-std::string nameOrNull(const std::string& name) {
-    return name.empty() ? std::string("null") : jsonName(name);
-}
-
-std::string levelJson(const std::optional<ShownLevel>& level) {
+void writeLevel(JsonWriter& json, const std::optional<ShownLevel>& level) {
     if (!level) {
-        return "null";
+        json.null();
+        return;
     }
-    // formatNumber's texts ("1500", "-3", "1E+15") are JSON numbers as they stand.
-    return "{\"levelCode\":" + formatInt16(level->levelCode) +
-           ",\"experience\":" + (level->experience ? experienceText(*level) : std::string("null")) +
-           "}";
+    json.beginObject()
+        .key("levelCode")
+        .number(level->levelCode)
+        .key("experience")
+        .numberOrNull(level->experience)
+        .endObject();
 }
 
-std::string changesJson(const expdat::LoadedTable& before, const expdat::LoadedTable& after) {
-    std::string text = "[";
-    bool first = true;
-    for (const LevelChange& change : changedLevels(before, after)) {
-        text += first ? "" : ",";
-        first = false;
-        text += "{\"level\":" + std::to_string(change.record) +
-                ",\"old\":" + levelJson(change.before) + ",\"new\":" + levelJson(change.after) +
-                "}";
+void writeChanges(JsonWriter& json, const std::vector<LevelChange>& changes) {
+    json.beginArray();
+    for (const LevelChange& change : changes) {
+        json.beginObject().key("level").number(change.record).key("old");
+        writeLevel(json, change.before);
+        json.key("new");
+        writeLevel(json, change.after);
+        json.endObject();
     }
-    return text + "]";
-}
-
-std::string entryJson(const std::string& file, bool changed, const std::string& levelMaxBefore,
-                      const std::string& levelMaxAfter, const std::string& changes,
-                      const std::string& backup, const std::string& error) {
-    return "{\"file\":" + jsonName(file) + ",\"ok\":" + (error == "null" ? "true" : "false") +
-           ",\"changed\":" + (changed ? "true" : "false") +
-           ",\"levelMax\":{\"before\":" + levelMaxBefore + ",\"after\":" + levelMaxAfter +
-           "},\"changes\":" + changes + ",\"backup\":" + nameOrNull(backup) +
-           ",\"error\":" + error + "}";
+    json.endArray();
 }
 
 } // namespace
 
-std::string errorJson(const Error& error) {
+void writeError(JsonWriter& json, const Error& error) {
     // The backup's path or the history folder, where the value is one.
     const bool valueIsPath =
         error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion;
-    return "{\"code\":" + jsonString(codeName(error.code)) +
-           ",\"stage\":" + stageJson(error.stage) + ",\"file\":" + nameOrNull(error.file) +
-           ",\"record\":" + numberOrNull(error.record, -1) +
-           ",\"column\":" + numberOrNull(error.column, -1) +
-           ",\"byteOffset\":" + numberOrNull(error.byteOffset, -1) +
-           ",\"line\":" + numberOrNull(error.line, -1) +
-           ",\"systemError\":" + numberOrNull(error.systemError, 0) +
-           ",\"value\":" + (valueIsPath ? nameOrNull(error.value) : textOrNull(error.value)) +
-           ",\"message\":" + jsonString(shownMessage(error)) + "}";
+    const std::string_view stage = kStageJson[static_cast<std::size_t>(error.stage)];
+    json.beginObject().key("code").text(errorWords(error.code).json).key("stage");
+    if (stage.empty()) {
+        json.null();
+    } else {
+        json.text(stage);
+    }
+    json.key("file")
+        .nameOrNull(unlessEmpty(error.file))
+        .key("record")
+        .numberOrNull(present(error.record, -1))
+        .key("column")
+        .numberOrNull(present(error.column, -1))
+        .key("byteOffset")
+        .numberOrNull(present(error.byteOffset, -1))
+        .key("line")
+        .numberOrNull(present(error.line, -1))
+        .key("systemError")
+        .numberOrNull(present(error.systemError, 0))
+        .key("value");
+    if (valueIsPath) {
+        json.nameOrNull(unlessEmpty(error.value));
+    } else {
+        json.textOrNull(unlessEmpty(error.value));
+    }
+    json.key("message").text(shownMessage(error)).endObject();
 }
 
 bool onlyFormChanged(const EditOutcome& outcome) {
@@ -188,12 +107,16 @@ void Report::edited(const EditOutcome& outcome, const std::string& text) {
         io_.say(shownName(outcome.file) + ": " + text);
         return;
     }
-    const expdat::LoadedTable before = outcome.before.value_or(expdat::LoadedTable{});
-    entries_.push_back(
-        entryJson(outcome.file, outcome.changed,
-                  outcome.before ? std::to_string(before.levelMax) : std::string("null"),
-                  std::to_string(outcome.after.levelMax), changesJson(before, outcome.after),
-                  outcome.backup, "null"));
+    Entry entry;
+    entry.file = outcome.file;
+    entry.changed = outcome.changed;
+    if (outcome.before) {
+        entry.levelMaxBefore = outcome.before->levelMax;
+    }
+    entry.levelMaxAfter = outcome.after.levelMax;
+    entry.changes = changedLevels(outcome.before.value_or(expdat::LoadedTable{}), outcome.after);
+    entry.backup = outcome.backup;
+    entries_.push_back(std::move(entry));
 }
 
 void Report::failed(const std::string& file, const Error& error,
@@ -201,22 +124,57 @@ void Report::failed(const std::string& file, const Error& error,
     failed_ = true;
     io_.report(error);
     if (json_) {
-        entries_.push_back(
-            entryJson(file, false, before ? std::to_string(before->levelMax) : std::string("null"),
-                      "null", "[]", {}, errorJson(error)));
+        Entry entry;
+        entry.file = file;
+        if (before) {
+            entry.levelMaxBefore = before->levelMax;
+        }
+        entry.error = error;
+        entries_.push_back(std::move(entry));
     }
 }
 
 int Report::finish() const {
     if (json_) {
-        io_.out << "{\"command\":" << jsonString(io_.command)
-                << ",\"dryRun\":" << (line_.has("--dry-run") ? "true" : "false")
-                << ",\"ok\":" << (failed_ ? "false" : "true")
-                << ",\"changed\":" << (changed_ ? "true" : "false") << ",\"files\":[";
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            io_.out << (i > 0 ? "," : "") << entries_[i];
+        JsonWriter json;
+        json.beginObject()
+            .key("command")
+            .text(io_.command)
+            .key("dryRun")
+            .boolean(line_.has("--dry-run"))
+            .key("ok")
+            .boolean(!failed_)
+            .key("changed")
+            .boolean(changed_)
+            .key("files")
+            .beginArray();
+        for (const Entry& entry : entries_) {
+            json.beginObject()
+                .key("file")
+                .name(entry.file)
+                .key("ok")
+                .boolean(!entry.error)
+                .key("changed")
+                .boolean(entry.changed)
+                .key("levelMax")
+                .beginObject()
+                .key("before")
+                .numberOrNull(entry.levelMaxBefore)
+                .key("after")
+                .numberOrNull(entry.levelMaxAfter)
+                .endObject()
+                .key("changes");
+            writeChanges(json, entry.changes);
+            json.key("backup").nameOrNull(unlessEmpty(entry.backup)).key("error");
+            if (entry.error) {
+                writeError(json, *entry.error);
+            } else {
+                json.null();
+            }
+            json.endObject();
         }
-        io_.out << "]}\n";
+        json.endArray().endObject();
+        io_.out << json.line();
     }
     if (failed_) {
         return kExitFailed;

@@ -2,6 +2,8 @@
 
 #include "commandline.h"
 #include "expdatlayout.h"
+#include "jsonwriter.h"
+#include "levelrows.h"
 #include "result.h"
 
 #include <optional>
@@ -14,7 +16,7 @@
 namespace lxe::cli {
 
 // The error with all its parts as one JSON object.
-std::string errorJson(const Error& error);
+void writeError(JsonWriter& json, const Error& error);
 
 // One file's edit: saved, or in a dry run what a save would write.
 struct EditOutcome {
@@ -54,7 +56,17 @@ private:
     bool json_ = false;
     bool failed_ = false;
     bool changed_ = false;
-    std::vector<std::string> entries_;
+    // One file's part of the JSON report.
+    struct Entry {
+        std::string file;
+        bool changed = false;
+        std::optional<long long> levelMaxBefore;
+        std::optional<long long> levelMaxAfter; // none when the file failed
+        std::vector<LevelChange> changes;
+        std::string backup;
+        std::optional<Error> error; // none when it was edited
+    };
+    std::vector<Entry> entries_;
 };
 
 // Whether the file was (or would be) written though it holds the same

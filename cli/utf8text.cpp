@@ -1,5 +1,9 @@
 #include "utf8text.h"
 
+#include "messagetext.h"
+
+#include <cerrno>
+
 namespace lxe::cli {
 
 namespace {
@@ -65,13 +69,11 @@ bool isControl(std::string_view text, std::size_t i, std::size_t length) {
 }
 
 std::string shown(std::string_view text, bool name) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     const auto escape = [&](unsigned char byte) {
         out += "\\x";
-        out += hex[byte >> 4];
-        out += hex[byte & 0xf];
+        appendHexDigits(out, byte);
     };
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = utf8Length(text, i);
@@ -109,6 +111,29 @@ std::string shownName(std::string_view name) {
 #endif
 }
 
+namespace {
+
+// What the operator of the command line can do about a refused save, where
+// one of its options or the folder's permissions is the answer.
+std::string_view adviceFor(const Error& error) {
+    const bool permission = error.systemError == EACCES || error.systemError == EPERM;
+    switch (error.code) {
+    case ErrorCode::Locked:
+        return " (--wait SECONDS waits longer for it)";
+    case ErrorCode::CannotKeepVersion:
+        return permission ? " (the user saving needs write permission on that folder)"
+                          : " (--history 0 saves without keeping the old file as a version)";
+    case ErrorCode::CannotBackUp:
+        return permission ? " (the user saving needs write permission on the file's folder: "
+                            "save as its owner or as root)"
+                          : "";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
 std::string shownMessage(const Error& error) {
     if (error.message != describe(error)) {
         return error.message;
@@ -118,7 +143,7 @@ std::string shownMessage(const Error& error) {
     if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion) {
         shownParts.value = shownName(error.value);
     }
-    return describe(shownParts);
+    return describe(shownParts) + std::string(adviceFor(error));
 }
 
 } // namespace lxe::cli

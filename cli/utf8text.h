@@ -29,8 +29,9 @@ std::string shownText(std::string_view text);
 std::string shownName(std::string_view name);
 
 // The error's message with the file it names (and a path it holds as its
-// value) shown by shownName. A message of the command line's own, already
-// made with shown names, is given as it stands.
+// value) shown by shownName, and for a save refused by the lock, the history
+// or the folder's permissions, the option or right that helps. A message of
+// the command line's own, already made with shown names, is given as it stands.
 std::string shownMessage(const Error& error);
 
 } // namespace lxe::cli

@@ -2,7 +2,6 @@
 #include "messagetext.h"
 #include "result.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -10,123 +9,86 @@ namespace lxe {
 
 namespace {
 
-constexpr std::array<const char*, 4> kColumnNames{
-    "first text column (LevelCode)", "second text column (experience)",
-    "third text column (experience)", "fourth text column"};
+// An error's part as the core's English shows it.
+std::string englishPart(const Error& error, std::string_view name);
 
 std::string columnPlace(const Error& error) {
     const auto column = static_cast<std::size_t>(error.column);
-    return "record " + std::to_string(error.record) + ", " +
-           (column < kColumnNames.size() ? kColumnNames[column] : "text column") + " at byte " +
-           std::to_string(error.byteOffset) + ": ";
+    return filledWords(kColumnPlace.english, [&](std::string_view name) -> std::string {
+        if (name == "columnName") {
+            return std::string(column < kColumnNames.size() ? kColumnNames[column].english
+                                                            : kOtherColumn.english);
+        }
+        if (name == "byte") {
+            return std::to_string(error.byteOffset);
+        }
+        return englishPart(error, name);
+    });
 }
 
-std::string withReason(std::string text, int systemError) {
-    if (systemError != 0) {
-        text += ": " + systemReason(systemError);
+std::string driveWhere(const Error& error) {
+    const std::string wsl =
+        filledWords(kWslMount.english, [&](std::string_view) { return error.text; });
+    return filledWords(error.file.empty() ? kDriveNotWsl.english : kDriveNeither.english,
+                       [&](std::string_view name) { return name == "wsl" ? wsl : error.file; });
+}
+
+std::string englishPart(const Error& error, std::string_view name) {
+    if (name == "text") {
+        return error.text;
     }
-    return text;
+    if (name == "value" || name == "path") {
+        return error.value;
+    }
+    if (name == "record") {
+        return std::to_string(error.record);
+    }
+    if (name == "need") {
+        return std::to_string(expdat::fileSize(error.record - 1));
+    }
+    if (name == "maxBytes") {
+        return std::to_string(expdat::kMaxFileBytes);
+    }
+    if (name == "column") {
+        return columnPlace(error);
+    }
+    if (name == "systemReason") {
+        return systemReason(error.systemError);
+    }
+    if (name == "reason") {
+        return error.systemError != 0
+                   ? std::string(kReasonColon.english) + systemReason(error.systemError)
+                   : std::string();
+    }
+    if (name == "notNumber") {
+        return std::string(kNotNumber.english);
+    }
+    if (name == "busy") {
+#ifndef _WIN32
+        if (error.systemError == EBUSY) {
+            return std::string(kMountedAlone.english);
+        }
+#endif
+        return {};
+    }
+    if (name == "server") {
+        return quoted(error.value);
+    }
+    if (name == "drive") {
+        return error.value.substr(0, 2);
+    }
+    if (name == "where") {
+        return driveWhere(error);
+    }
+    if (name == "file") {
+        return error.file;
+    }
+    return "{" + std::string(name) + "}";
 }
 
 std::string detail(const Error& error) {
-    switch (error.code) {
-    case ErrorCode::Other:
-        return error.text;
-    case ErrorCode::CannotRead:
-    case ErrorCode::CannotWrite:
-        return systemReason(error.systemError);
-    case ErrorCode::NotRegularFile:
-        return "it is not a regular file";
-    case ErrorCode::TooLarge:
-        return "it is " + error.value + " bytes long, more than any Exp.dat (at most " +
-               std::to_string(expdat::kMaxFileBytes) + " bytes are read)";
-    case ErrorCode::ShorterThanHeader:
-        return "the file is " + error.value + " bytes long, shorter than its 12-byte header";
-    case ErrorCode::RecordCountOutOfRange:
-        return "the record count (first byte) is " + error.value +
-               "; it must be 2 to 251, for a Level Max of 1 to 250";
-    case ErrorCode::ShorterThanRecords:
-        return "the file is " + error.value + " bytes long, but its " +
-               std::to_string(error.record) + " records need " +
-               std::to_string(expdat::fileSize(error.record - 1)) + " bytes";
-    case ErrorCode::ColumnEmpty:
-        return columnPlace(error) + "the column is empty";
-    case ErrorCode::ColumnNotNumber:
-        return columnPlace(error) + error.value + " is not a number";
-    case ErrorCode::LevelCodeOutOfRange:
-        return columnPlace(error) + error.value + " is outside -32768 to 32767";
-    case ErrorCode::LevelMaxNotNumber:
-        return "Level Max " + error.value + " is not a number.";
-    case ErrorCode::LevelMaxAbove250:
-        return "Level Max " + error.value + " is above 250.";
-    case ErrorCode::LevelMaxNotWhole:
-        return "Level Max must be a whole number from 1 to 250, not " + error.value + ".";
-    case ErrorCode::MultiplierNotNumber:
-        return "The multiplying index " + error.value + " is not a number.";
-    case ErrorCode::MultiplierZero:
-        return "The multiplying index must not be 0.";
-    case ErrorCode::MultiplierNotFinite:
-        return "The multiplying index must be a finite number other than 0, not " + error.value +
-               ".";
-    case ErrorCode::QuotientNotFinite:
-        return "The experience of record " + std::to_string(error.record) + " divided by " +
-               error.value + " is not a finite number.";
-    case ErrorCode::ShownQuotientNotFinite:
-        return "The experience of level " + std::to_string(error.record) +
-               " divided by the multiplying index is not a finite number.";
-    case ErrorCode::ExperienceNotNumber:
-        return "The experience " + error.value + " is not a number.";
-    case ErrorCode::NoSuchRecord:
-        return "There is no level " + std::to_string(error.record) + " to store into.";
-    case ErrorCode::NoTable:
-        return "no level table is loaded";
-    case ErrorCode::WriteProtected:
-#ifdef _WIN32
-        return "it is read-only (its read-only attribute is set); nothing was changed";
-#else
-        return "it is write-protected (mode " + error.value +
-               ", no write permission for anyone); nothing was changed";
-#endif
-    case ErrorCode::ChangedOnDisk:
-        return "the file was changed on disk since it was loaded; nothing was changed. Reload it "
-               "and make the edit again";
-    case ErrorCode::Locked:
-        return "another save of this file is running (its folder is locked); nothing was changed";
-    case ErrorCode::CannotLock:
-        return withReason("cannot lock its folder", error.systemError) + "; nothing was changed";
-    case ErrorCode::CannotBackUp:
-        return withReason("cannot write the backup " + error.value, error.systemError) +
-               "; nothing was changed";
-    case ErrorCode::CannotKeepOwner:
-        return withReason("cannot give the new file the owner, group and mode of the old one",
-                          error.systemError) +
-               "; nothing was changed";
-    case ErrorCode::CannotKeepVersion:
-        return withReason("cannot keep the old file in the history " + error.value,
-                          error.systemError) +
-               "; nothing was changed";
-    case ErrorCode::DriveNotMapped: {
-        const std::string drive = error.value.substr(0, 2);
-        const std::string wsl = "mounted at " + error.text + " (WSL)";
-        return "the server path " + quoted(error.value) + " is a Windows drive path, and drive " +
-               drive +
-               (error.file.empty()
-                    ? " is not " + wsl
-                    : " is neither in Wine's drive map (" + error.file + ") nor " + wsl) +
-               ". Write the server's folder in config.cfg as this system names it, for "
-               "example \"server path = /srv/gameserver\"";
-    }
-    case ErrorCode::CannotReplace:
-#ifndef _WIN32
-        if (error.systemError == EBUSY) {
-            return withReason("cannot replace it", error.systemError) +
-                   " (it looks mounted on its own, as containers mount single files: mount its "
-                   "folder instead); nothing was changed";
-        }
-#endif
-        return withReason("cannot replace it", error.systemError) + "; nothing was changed";
-    }
-    return error.message;
+    return filledWords(errorWords(error.code).words.english,
+                       [&](std::string_view name) { return englishPart(error, name); });
 }
 
 } // namespace
@@ -142,25 +104,11 @@ std::string systemReason(int systemError) {
 }
 
 std::string describe(const Error& error) {
-    std::string prefix;
-    switch (error.stage) {
-    case ErrorStage::None:
-        break;
-    case ErrorStage::Read:
-        prefix = "cannot read " + error.file + ": ";
-        break;
-    case ErrorStage::Load:
-        prefix = "cannot load " + error.file + ": ";
-        break;
-    case ErrorStage::Save:
-        prefix = "cannot save " + error.file + ": ";
-        break;
-    case ErrorStage::Write:
-        prefix = "cannot write " + error.file + ": ";
-        break;
-    case ErrorStage::List:
-        prefix = "The level list cannot be shown: ";
-        break;
+    std::string prefix = filledWords(kStageWords[static_cast<std::size_t>(error.stage)].english,
+                                     [&](std::string_view) { return error.file; });
+    // A stage without a file starts the message: in capitals as a sentence does.
+    if (error.stage == ErrorStage::List && !prefix.empty()) {
+        prefix[0] = static_cast<char>(prefix[0] - 'a' + 'A');
     }
     return prefix + detail(error);
 }

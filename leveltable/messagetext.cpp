@@ -3,7 +3,6 @@
 namespace lxe {
 
 std::string hexEscaped(std::string_view text, std::size_t maxBytes) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
     std::string out = "\"";
     for (const char c : text.substr(0, maxBytes)) {
         const auto byte = static_cast<unsigned char>(c);
@@ -11,8 +10,7 @@ std::string hexEscaped(std::string_view text, std::size_t maxBytes) {
             out += c;
         } else {
             out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xf];
+            appendHexDigits(out, byte);
         }
     }
     if (text.size() > maxBytes) {

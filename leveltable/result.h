@@ -1,64 +1,13 @@
 #pragma once
 
+#include "errorwords.h"
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
 namespace lxe {
-
-// What went wrong, as a code the window and the command line can put in
-// their own words; the English message is built from it and the parts.
-enum class ErrorCode {
-    Other, // a message of its own, without further parts
-    // Reading a file.
-    CannotRead,     // the system refused to open or read it (systemError)
-    NotRegularFile, // a folder, a device, a pipe...
-    TooLarge,       // larger than any file of its kind can usefully be (value: its size)
-    // The Exp.dat layout.
-    ShorterThanHeader,     // value: the file's size
-    RecordCountOutOfRange, // value: the count byte
-    ShorterThanRecords,    // value: the file's size; record: the record count
-    ColumnEmpty,           // record, column, byteOffset
-    ColumnNotNumber,       // record, column, byteOffset; value: the column's text, escaped
-    LevelCodeOutOfRange,   // record, column, byteOffset; value: the number
-    // The editor's boxes and the table.
-    LevelMaxNotNumber,   // value: the box's text
-    LevelMaxAbove250,    // value: the box's text
-    LevelMaxNotWhole,    // value: the number
-    MultiplierNotNumber, // value: the box's text
-    MultiplierZero,
-    MultiplierNotFinite,    // value: the number
-    QuotientNotFinite,      // record; value: the multiplier
-    ShownQuotientNotFinite, // record (its Level): a list line cannot show it
-    ExperienceNotNumber,    // value: the box's text
-    NoSuchRecord,           // record
-    // Saving.
-    NoTable,           // nothing loaded to save
-    WriteProtected,    // value: the mode in octal
-    ChangedOnDisk,     // the file is no longer the bytes the edit started from
-    Locked,            // another save of the file holds its folder's lock
-    CannotLock,        // systemError
-    CannotBackUp,      // systemError; value: the backup's path
-    CannotWrite,       // systemError
-    CannotKeepOwner,   // systemError
-    CannotReplace,     // systemError (EBUSY: a file mounted on its own)
-    CannotKeepVersion, // systemError; value: the history folder
-    // config.cfg.
-    DriveNotMapped, // value: the server path as written, a Windows drive path;
-                    // file: the Wine drive-map entry looked for (empty without one);
-                    // text: the WSL mount looked for
-};
-
-// What an operation was doing when it failed; the message starts with it.
-enum class ErrorStage {
-    None,
-    Read,  // "cannot read FILE: "
-    Load,  // "cannot load FILE: "
-    Save,  // "cannot save FILE: "
-    Write, // "cannot write FILE: "
-    List,  // "The level list cannot be shown: "
-};
 
 // A failure told to the operator: what failed, which file, where, why.
 struct Error {

@@ -200,16 +200,10 @@ void TestExpDatCli::showWorkedExample_data() {
                          << "level,LevelCode,experience\n"
                             "1,1,750\n"
                             "2,2,final\n";
-    QTest::newRow("json")
-        << "--json"
-        << "{\n"
-           "  \"file\": \"{dir}/Exp.dat\",\n"
-           "  \"levelMax\": 2,\n"
-           "  \"levels\": [\n"
-           "    {\"level\": 1, \"levelCode\": 1, \"experience\": 750, \"final\": false},\n"
-           "    {\"level\": 2, \"levelCode\": 2, \"experience\": null, \"final\": true}\n"
-           "  ]\n"
-           "}\n";
+    QTest::newRow("json") << "--json"
+                          << "{\"file\":\"{dir}/Exp.dat\",\"levelMax\":2,\"levels\":["
+                             "{\"level\":1,\"levelCode\":1,\"experience\":750,\"final\":false},"
+                             "{\"level\":2,\"levelCode\":2,\"experience\":null,\"final\":true}]}\n";
 }
 
 void TestExpDatCli::showWorkedExample() {

@@ -118,6 +118,8 @@ private slots:
     void jsonErrorParts_data();
     void jsonErrorParts();
     void checkJson();
+    void everyJsonReportIsOneLineWithNumbers_data();
+    void everyJsonReportIsOneLineWithNumbers();
 
     void quietSilencesOutputNotErrors_data();
     void quietSilencesOutputNotErrors();
@@ -436,6 +438,107 @@ void TestExpDatScripting::checkJson() {
     QCOMPARE(files.at(2).toObject().value("status").toString(), QString("unreadable"));
     QCOMPARE(files.at(2).toObject().value("error").toObject().value("systemError").toInt(), ENOENT);
     QCOMPARE(run({"check", "--json", "{dir}/Exp.dat"}).code, cli::kExitOk);
+}
+
+namespace {
+
+// The value at a path of keys and array indices ("files/0/levelMax/before").
+QJsonValue valueAt(QJsonValue value, const QString& path) {
+    for (const QString& step : path.split('/')) {
+        bool index = false;
+        const int i = step.toInt(&index);
+        value = index ? value.toArray().at(i) : value.toObject().value(step);
+    }
+    return value;
+}
+
+} // namespace
+
+void TestExpDatScripting::everyJsonReportIsOneLineWithNumbers_data() {
+    QTest::addColumn<QList<QStringList>>("before"); // runs that make the files' state
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("numbers"); // paths that must hold JSON numbers
+    QTest::addColumn<QStringList>("nulls");   // paths that must hold null
+
+    const QStringList levels{"levelMax", "levels/0/level", "levels/0/levelCode",
+                             "levels/0/experience"};
+    QTest::newRow("show") << QList<QStringList>{} << QStringList{"show", "--json", "{dir}/Exp.dat"}
+                          << levels << QStringList{"levels/4/experience"};
+    QTest::newRow("check --strict")
+        << QList<QStringList>{{"set", "{dir}/copy.dat", "2=50"}}
+        << QStringList{"check",         "--strict",       "--json",
+                       "{dir}/Exp.dat", "{dir}/copy.dat", "{dir}/none"}
+        << QStringList{"files/0/levelMax", "files/1/levelMax", "files/1/warnings/0/levels/0",
+                       "files/2/error/systemError"}
+        << QStringList{"files/0/error", "files/2/levelMax", "files/2/error/record"};
+    const QStringList version{"versions/0/version", "versions/0/size", "versions/0/levelMax",
+                              "versions/0/level1", "versions/0/belowFinal"};
+    QTest::newRow("history") << QList<QStringList>{{"set", "{dir}/Exp.dat", "1=150"}}
+                             << QStringList{"history", "--json", "{dir}/Exp.dat"} << version
+                             << QStringList{};
+    QTest::newRow("history of LevelMax 1")
+        << QList<QStringList>{{"levelmax", "{dir}/Exp.dat", "1"},
+                              {"levelmax", "{dir}/Exp.dat", "2"}}
+        << QStringList{"history", "--json", "{dir}/Exp.dat"}
+        << QStringList{"versions/1/version", "versions/1/levelMax"}
+        << QStringList{"versions/1/level1", "versions/1/belowFinal"};
+    const QStringList edited{
+        "files/0/levelMax/before",          "files/0/levelMax/after",
+        "files/0/changes/0/level",          "files/0/changes/0/old/levelCode",
+        "files/0/changes/0/old/experience", "files/0/changes/0/new/experience"};
+    QTest::newRow("scale, one file missing")
+        << QList<QStringList>{}
+        << QStringList{"scale", "--index", "2", "--json", "{dir}/Exp.dat", "{dir}/none"}
+        << (edited + QStringList{"files/1/error/systemError"})
+        << QStringList{"files/0/error", "files/1/levelMax/before", "files/1/error/record"};
+    QTest::newRow("set --dry-run")
+        << QList<QStringList>{} << QStringList{"set", "--dry-run", "--json", "{dir}/Exp.dat", "1=7"}
+        << edited << QStringList{"files/0/backup"};
+    QTest::newRow("levelmax") << QList<QStringList>{}
+                              << QStringList{"levelmax", "--json", "{dir}/Exp.dat", "7"}
+                              << QStringList{"files/0/levelMax/after", "files/0/changes/0/level",
+                                             "files/0/changes/0/new/experience"}
+                              << QStringList{"files/0/changes/0/old/experience",
+                                             "files/0/changes/2/old"};
+    QTest::newRow("import") << QList<QStringList>{}
+                            << QStringList{"import", "--json", "{dir}/copy.dat", "--csv",
+                                           "{dir}/in.csv"}
+                            << edited << QStringList{};
+    QTest::newRow("curve") << QList<QStringList>{}
+                           << QStringList{"curve", "--json", "{dir}/Exp.dat", "--through",
+                                          "1=10,3=30"}
+                           << edited << QStringList{};
+    QTest::newRow("restore") << QList<QStringList>{{"set", "{dir}/Exp.dat", "1=150"}}
+                             << QStringList{"restore", "--json", "{dir}/Exp.dat", "1"} << edited
+                             << QStringList{};
+    QTest::newRow("a refusal") << QList<QStringList>{}
+                               << QStringList{"set", "--json", "{dir}/Exp.dat", "5=1"}
+                               << QStringList{"files/0/levelMax/before"}
+                               << QStringList{"files/0/levelMax/after"};
+}
+
+// Every report --json prints is one JSON object on one line, with numbers as
+// numbers and absent parts as null.
+void TestExpDatScripting::everyJsonReportIsOneLineWithNumbers() {
+    QFETCH(QList<QStringList>, before);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, nulls);
+    for (const QStringList& step : before) {
+        QCOMPARE(run(step).code, cli::kExitOk);
+    }
+    const Run result = run(args);
+    QVERIFY2(result.code != cli::kExitUsage, result.err.c_str());
+    const QString out = QString::fromStdString(result.out);
+    QVERIFY2(out.endsWith('\n') && out.count('\n') == 1, qPrintable(out));
+    const QJsonObject report = parsedJson(result.out);
+    QVERIFY(!report.isEmpty());
+    for (const QString& path : numbers) {
+        QVERIFY2(valueAt(report, path).isDouble(), qPrintable(path + " in " + out));
+    }
+    for (const QString& path : nulls) {
+        QVERIFY2(valueAt(report, path).isNull(), qPrintable(path + " in " + out));
+    }
 }
 
 // --- --quiet -----------------------------------------------------------------

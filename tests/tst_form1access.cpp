@@ -158,9 +158,8 @@ void TestForm1Access::wholeJobByKeyboard() {
     }
     QVERIFY(form->Picture1->isHidden());
     // Shortcuts go to the active window: the offscreen platform, unlike a
-    // window manager, does not always hand activation back when a popup closes.
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // window manager, does not always hand activation back when a popup
+    // closes, so the test gives it back before each try below.
 
     // Alt+O opens Outils under its label; Down and Enter run its item, which loads.
     {
@@ -168,8 +167,15 @@ void TestForm1Access::wholeJobByKeyboard() {
             QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        QTest::keyClick(form.get(), Qt::Key_O, Qt::AltModifier);
-        watcher.settle();
+        // A slow machine may deliver the key before the closed popup has
+        // handed the keyboard back; the key is then lost, as it would be for
+        // a person typing that fast, and pressed again.
+        for (int attempt = 0; attempt < 3 && watcher.menus.isEmpty(); ++attempt) {
+            form->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form.get()));
+            QTest::keyClick(form.get(), Qt::Key_O, Qt::AltModifier);
+            watcher.settle(std::chrono::seconds(2));
+        }
         QCOMPARE(watcher.menus, QList<QMenu*>{form->Tools.get()});
         QCOMPARE(watcher.positions.first(), underLabel(form->Label5[1]));
     }
@@ -215,14 +221,15 @@ void TestForm1Access::menuKeysFollowTheCaptions_data() {
     const QByteArray en = "langue = en\r\n";
     const QByteArray fr = "langue = fr\r\n";
     QTest::newRow("English: F10") << en << int(Qt::Key_F10) << "Edit";
-    QTest::newRow("English: Alt+E") << en << int(Qt::ALT | Qt::Key_E) << "Edit";
-    QTest::newRow("English: Alt+T") << en << int(Qt::ALT | Qt::Key_T) << "Tools";
-    QTest::newRow("English: Alt+O opens nothing") << en << int(Qt::ALT | Qt::Key_O) << "";
+    QTest::newRow("English: Alt+E") << en << (Qt::ALT | Qt::Key_E).toCombined() << "Edit";
+    QTest::newRow("English: Alt+T") << en << (Qt::ALT | Qt::Key_T).toCombined() << "Tools";
+    QTest::newRow("English: Alt+O opens nothing") << en << (Qt::ALT | Qt::Key_O).toCombined() << "";
     QTest::newRow("French: F10") << fr << int(Qt::Key_F10) << "Edit";
-    QTest::newRow("French: Alt+E") << fr << int(Qt::ALT | Qt::Key_E) << "Edit";
-    QTest::newRow("French: Alt+O") << fr << int(Qt::ALT | Qt::Key_O) << "Tools";
-    QTest::newRow("French: Alt+T opens nothing") << fr << int(Qt::ALT | Qt::Key_T) << "";
-    QTest::newRow("design captions: Alt+O") << QByteArray() << int(Qt::ALT | Qt::Key_O) << "Tools";
+    QTest::newRow("French: Alt+E") << fr << (Qt::ALT | Qt::Key_E).toCombined() << "Edit";
+    QTest::newRow("French: Alt+O") << fr << (Qt::ALT | Qt::Key_O).toCombined() << "Tools";
+    QTest::newRow("French: Alt+T opens nothing") << fr << (Qt::ALT | Qt::Key_T).toCombined() << "";
+    QTest::newRow("design captions: Alt+O")
+        << QByteArray() << (Qt::ALT | Qt::Key_O).toCombined() << "Tools";
     QTest::newRow("a plain letter opens nothing") << en << int(Qt::Key_T) << "";
 }
 

@@ -125,7 +125,7 @@ void TestSaveHistory::lockLetGoWithinTheWait() {
     });
     editor::EditSession session('.');
     QVERIFY(session.reload(file_.toStdString()));
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     editor::SaveOptions options;
     options.lockWait = std::chrono::seconds{20};
     const auto saved = session.save(options);

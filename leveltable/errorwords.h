@@ -1,0 +1,309 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Every error code with its name in JSON reports and its words in English
+// (the core's messages, the command line, the window in English) and in
+// French (the window), kept in one table so that a code cannot be added
+// without its words: the enum ErrorCode is generated from it, and a row with
+// an empty wording, a JSON name used twice, or French words that leave out a
+// part the English words show, stops the build.
+//
+// Words name the parts of the Error they show in braces, each filled in by
+// whoever words the error (the core in English, the window in either
+// language, its own way: a long value cut short, the system's reason in
+// French):
+//   {text}         ErrorCode::Other's own words
+//   {value}        the text or number at fault (Error::value)
+//   {path}         a path held as the value (a backup, the history folder)
+//   {record}       Error::record
+//   {need}         the bytes that many records need
+//   {maxBytes}     the most bytes a load reads
+//   {column}       where in the file: kColumnPlace's words
+//   {systemReason} the system's reason (Error::systemError)
+//   {reason}       the same after kReasonColon, or nothing without one
+//   {notNumber}    kNotNumber's words (the window says more about the box)
+//   {busy}         kMountedAlone's words for EBUSY, or nothing
+//   {server} {drive} {where}  the server path, its drive, kDriveNotWsl or
+//                  kDriveNeither's words
+#define LXE_ERROR_CODES(X)                                                                               \
+    X(Other, "other", "{text}", "{text}")                                                                \
+    /* Reading a file. */                                                                                \
+    X(CannotRead, "cannotRead", "{systemReason}", "{systemReason}")                                      \
+    X(NotRegularFile, "notRegularFile", "it is not a regular file",                                      \
+      "ce n’est pas un fichier ordinaire")                                                               \
+    X(TooLarge, "tooLarge",                                                                              \
+      "it is {value} bytes long, more than any Exp.dat (at most {maxBytes} bytes are read)",             \
+      "il fait {value} octets, plus que tout Exp.dat ({maxBytes} octets au plus sont lus)")              \
+    /* The Exp.dat layout. */                                                                            \
+    X(ShorterThanHeader, "shorterThanHeader",                                                            \
+      "the file is {value} bytes long, shorter than its 12-byte header",                                 \
+      "le fichier fait {value} octets, moins que son en-tête de 12 octets")                              \
+    X(RecordCountOutOfRange, "recordCountOutOfRange",                                                    \
+      "the record count (first byte) is {value}; it must be 2 to 251, for a Level Max of 1 to "          \
+      "250",                                                                                             \
+      "le nombre d’enregistrements (premier octet) est {value} ; il doit aller de 2 à 251, pour "     \
+      "un Niveau Max de 1 à 250")                                                                        \
+    X(ShorterThanRecords, "shorterThanRecords",                                                          \
+      "the file is {value} bytes long, but its {record} records need {need} bytes",                      \
+      "le fichier fait {value} octets, mais ses {record} enregistrements en demandent {need}")           \
+    X(ColumnEmpty, "columnEmpty", "{column}the column is empty", "{column}la colonne est vide")          \
+    X(ColumnNotNumber, "columnNotNumber", "{column}{value} is not a number",                             \
+      "{column}{value} n’est pas un nombre")                                                             \
+    X(LevelCodeOutOfRange, "levelCodeOutOfRange", "{column}{value} is outside -32768 to 32767",          \
+      "{column}{value} est en dehors de -32768 à 32767")                                                 \
+    /* The editor's boxes and the table. */                                                              \
+    X(LevelMaxNotNumber, "levelMaxNotNumber", "the Level Max {value} {notNumber}",                       \
+      "le Niveau Max {value} {notNumber}")                                                               \
+    X(LevelMaxAbove250, "levelMaxAbove250", "the Level Max {value} is above 250",                        \
+      "le Niveau Max {value} dépasse 250")                                                               \
+    X(LevelMaxNotWhole, "levelMaxNotWhole",                                                              \
+      "the Level Max must be a whole number from 1 to 250, not {value}",                                 \
+      "le Niveau Max doit être un nombre entier de 1 à 250, pas {value}")                                \
+    X(MultiplierNotNumber, "multiplierNotNumber", "the multiplying index {value} {notNumber}",           \
+      "l’indice multiplicateur {value} {notNumber}")                                                     \
+    X(MultiplierZero, "multiplierZero", "the multiplying index must not be 0",                           \
+      "l’indice multiplicateur ne doit pas être 0")                                                      \
+    X(MultiplierNotFinite, "multiplierNotFinite",                                                        \
+      "the multiplying index must be a finite number other than 0, not {value}",                         \
+      "l’indice multiplicateur doit être un nombre fini autre que 0, pas {value}")                       \
+    X(QuotientNotFinite, "quotientNotFinite",                                                            \
+      "the experience of record {record} divided by {value} is not a finite number",                     \
+      "l’expérience de l’enregistrement {record} divisée par {value} n’est pas un nombre fini")          \
+    X(ShownQuotientNotFinite, "shownQuotientNotFinite",                                                  \
+      "the experience of level {record} divided by the multiplying index is not a finite number",        \
+      "l’expérience du niveau {record} divisée par l’indice multiplicateur n’est pas un nombre " \
+      "fini")                                                                                            \
+    X(ExperienceNotNumber, "experienceNotNumber", "the experience {value} {notNumber}",                  \
+      "l’expérience {value} {notNumber}")                                                                \
+    X(NoSuchRecord, "noSuchRecord", "there is no level {record} to store into",                          \
+      "il n’y a pas de niveau {record} où la ranger")                                                    \
+    /* Saving. */                                                                                        \
+    X(NoTable, "noTable", "no level table is loaded", "aucune table de niveaux n’est chargée")           \
+    X(WriteProtected, "writeProtected", LXE_WRITE_PROTECTED_ENGLISH,                                     \
+      "il est protégé en écriture (mode {value}, aucun droit d’écriture pour personne) ; rien "    \
+      "n’a été modifié")                                                                                 \
+    X(ChangedOnDisk, "changedOnDisk",                                                                    \
+      "the file was changed on disk since it was loaded; nothing was changed. Reload it and make "       \
+      "the edit again",                                                                                  \
+      "le fichier a été modifié sur le disque depuis son chargement ; rien n’a été modifié. "    \
+      "Rechargez-le et refaites la modification")                                                        \
+    X(Locked, "locked",                                                                                  \
+      "another save of this file is running (its folder is locked); nothing was changed. Try "           \
+      "again once it has ended",                                                                         \
+      "un autre enregistrement de ce fichier est en cours (son dossier est verrouillé) ; rien "         \
+      "n’a été modifié. Réessayez quand il sera fini")                                                   \
+    X(CannotLock, "cannotLock", "cannot lock its folder{reason}; nothing was changed",                   \
+      "impossible de verrouiller son dossier{reason} ; rien n’a été modifié")                            \
+    X(CannotBackUp, "cannotBackUp", "cannot write the backup {path}{reason}; nothing was changed",       \
+      "impossible d’écrire la copie de sauvegarde {path}{reason} ; rien n’a été modifié")                \
+    X(CannotWrite, "cannotWrite", "{systemReason}", "{systemReason}")                                    \
+    X(CannotKeepOwner, "cannotKeepOwner",                                                                \
+      "cannot give the new file the owner, group and mode of the old one{reason}; nothing was "          \
+      "changed",                                                                                         \
+      "impossible de donner au nouveau fichier le propriétaire, le groupe et le mode de "               \
+      "l’ancien{reason} ; rien n’a été modifié")                                                         \
+    X(CannotReplace, "cannotReplace", "cannot replace it{reason}{busy}; nothing was changed",            \
+      "impossible de le remplacer{reason}{busy} ; rien n’a été modifié")                                 \
+    X(CannotKeepVersion, "cannotKeepVersion",                                                            \
+      "cannot keep the old file in the history {path}{reason}; nothing was changed",                     \
+      "impossible de garder l’ancien fichier dans l’historique {path}{reason} ; rien n’a été "   \
+      "modifié")                                                                                         \
+    /* config.cfg. */                                                                                    \
+    X(DriveNotMapped, "driveNotMapped",                                                                  \
+      "the server path {server} is a Windows drive path, and drive {drive} {where}. Write the "          \
+      "server's folder in config.cfg as this system names it, for example \"server path = "              \
+      "/srv/gameserver\"",                                                                               \
+      "le chemin du serveur {server} est un chemin de lecteur Windows, et le lecteur {drive} "           \
+      "{where}. Écrivez dans config.cfg le dossier du serveur tel que ce système le nomme, par "       \
+      "exemple \"server path = /srv/gameserver\"")
+
+// Windows has no mode bits: a file that refuses writing has its read-only
+// attribute set.
+#ifdef _WIN32
+#define LXE_WRITE_PROTECTED_ENGLISH                                                                \
+    "it is read-only (its read-only attribute is set); nothing was changed"
+#else
+#define LXE_WRITE_PROTECTED_ENGLISH                                                                \
+    "it is write-protected (mode {value}, no write permission for anyone); nothing was changed"
+#endif
+
+namespace lxe {
+
+// What went wrong, as a code the window and the command line put in their
+// own words; the parts an Error of each code holds are those its words name.
+enum class ErrorCode {
+#define LXE_ERROR_ENUMERATOR(name, json, english, french) name,
+    LXE_ERROR_CODES(LXE_ERROR_ENUMERATOR)
+#undef LXE_ERROR_ENUMERATOR
+};
+
+// One text in both languages.
+struct Words {
+    std::string_view english;
+    std::string_view french;
+};
+
+// What an operation was doing when it failed; the message starts with its
+// words, {file} being the file it was doing it to.
+enum class ErrorStage {
+    None,
+    Read,
+    Load,
+    Save,
+    Write,
+    List,
+};
+inline constexpr std::array kStageWords{
+    Words{"", ""},
+    Words{"cannot read {file}: ", "impossible de lire {file} : "},
+    Words{"cannot load {file}: ", "impossible de charger {file} : "},
+    Words{"cannot save {file}: ", "impossible d’enregistrer {file} : "},
+    Words{"cannot write {file}: ", "impossible d’écrire {file} : "},
+    Words{"the level list cannot be shown: ", "la liste des niveaux ne peut pas être affichée : "},
+};
+// Its name in JSON reports (null for None).
+inline constexpr std::array<std::string_view, 6> kStageJson{"",     "read",  "load",
+                                                            "save", "write", "list"};
+static_assert(kStageWords.size() == static_cast<std::size_t>(ErrorStage::List) + 1 &&
+                  kStageJson.size() == kStageWords.size(),
+              "every ErrorStage needs its words and its JSON name");
+
+// One row of the table.
+struct ErrorWords {
+    ErrorCode code;
+    std::string_view json;
+    Words words;
+};
+
+inline constexpr std::array kErrorWords{
+#define LXE_ERROR_ROW(name, json, english, french)                                                 \
+    ErrorWords{ErrorCode::name, json, Words{english, french}},
+    LXE_ERROR_CODES(LXE_ERROR_ROW)
+#undef LXE_ERROR_ROW
+};
+
+// The words of the parts that several codes share.
+inline constexpr Words kColumnPlace{"record {record}, {columnName} at byte {byte}: ",
+                                    "enregistrement {record}, {columnName} à l’octet {byte} : "};
+inline constexpr std::array kColumnNames{
+    Words{"first text column (LevelCode)", "première colonne de texte (LevelCode)"},
+    Words{"second text column (experience)", "deuxième colonne de texte (expérience)"},
+    Words{"third text column (experience)", "troisième colonne de texte (expérience)"},
+    Words{"fourth text column", "quatrième colonne de texte"}};
+inline constexpr Words kOtherColumn{"text column", "colonne de texte"};
+inline constexpr Words kReasonColon{": ", " : "};
+inline constexpr Words kNotNumber{"is not a number", "n’est pas un nombre"};
+inline constexpr Words kMountedAlone{
+    " (it looks mounted on its own, as containers mount single files: mount its folder instead)",
+    " (il semble monté à part, comme les conteneurs montent un fichier seul : montez plutôt son "
+    "dossier)"};
+inline constexpr Words kWslMount{"mounted at {text} (WSL)", "monté sur {text} (WSL)"};
+inline constexpr Words kDriveNotWsl{"is not {wsl}", "n’est pas {wsl}"};
+inline constexpr Words kDriveNeither{
+    "is neither in Wine's drive map ({file}) nor {wsl}",
+    "n’est ni dans la table des lecteurs de Wine ({file}) ni {wsl}"};
+
+// The table's row of a code.
+constexpr const ErrorWords& errorWords(ErrorCode code) {
+    return kErrorWords[static_cast<std::size_t>(code)];
+}
+
+// The words with each {part} replaced by part(name); a brace without its
+// closing one stays as it is.
+template <typename Part> std::string filledWords(std::string_view words, Part&& part) {
+    std::string out;
+    out.reserve(words.size() + 32);
+    while (!words.empty()) {
+        const std::size_t open = words.find('{');
+        const std::size_t close = words.find('}', open == std::string_view::npos ? 0 : open);
+        if (open == std::string_view::npos || close == std::string_view::npos) {
+            out += words;
+            break;
+        }
+        out += words.substr(0, open);
+        out += part(words.substr(open + 1, close - open - 1));
+        words.remove_prefix(close + 1);
+    }
+    return out;
+}
+
+namespace errorwords_check {
+
+// Whether `words` names the part {name}.
+constexpr bool names(std::string_view words, std::string_view name) {
+    for (std::size_t open = words.find('{'); open != std::string_view::npos;
+         open = words.find('{', open + 1)) {
+        const std::size_t close = words.find('}', open);
+        if (close != std::string_view::npos && words.substr(open + 1, close - open - 1) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether every part `words` names is named by `other` too.
+constexpr bool partsShownBy(std::string_view words, std::string_view other) {
+    for (std::size_t open = words.find('{'); open != std::string_view::npos;
+         open = words.find('{', open + 1)) {
+        const std::size_t close = words.find('}', open);
+        if (close == std::string_view::npos ||
+            !names(other, words.substr(open + 1, close - open - 1))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The parts the words may name (see the top of this file).
+inline constexpr std::array<std::string_view, 14> kParts{
+    "text",         "value",  "path",      "record", "need",   "maxBytes", "column",
+    "systemReason", "reason", "notNumber", "busy",   "server", "drive",    "where"};
+
+// Whether every part `words` names is one the core and the window fill in.
+constexpr bool partsKnown(std::string_view words) {
+    for (std::size_t open = words.find('{'); open != std::string_view::npos;
+         open = words.find('{', open + 1)) {
+        const std::size_t close = words.find('}', open);
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        bool known = false;
+        for (const std::string_view part : kParts) {
+            known = known || words.substr(open + 1, close - open - 1) == part;
+        }
+        if (!known) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool complete() {
+    for (std::size_t i = 0; i < kErrorWords.size(); ++i) {
+        const ErrorWords& row = kErrorWords[i];
+        if (static_cast<std::size_t>(row.code) != i || row.json.empty() ||
+            row.words.english.empty() || row.words.french.empty() ||
+            !partsShownBy(row.words.english, row.words.french) || !partsKnown(row.words.english) ||
+            !partsKnown(row.words.french)) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kErrorWords[j].json == row.json) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace errorwords_check
+
+static_assert(errorwords_check::complete(),
+              "every ErrorCode needs a JSON name of its own and English and French words "
+              "naming known parts, the French showing every part the English shows");
+
+} // namespace lxe
