@@ -264,8 +264,8 @@ Result<ReplaceOutcome> checkReplace(const ReplaceRequest& request) {
     const Target target = targetOf(request);
     const std::wstring wide = longPath(target.path);
     const Handle file(::CreateFileW(wide.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {
         const DWORD failure = ::GetLastError();
         return failure == ERROR_SHARING_VIOLATION ? systemError(ErrorCode::CannotReplace, failure)
