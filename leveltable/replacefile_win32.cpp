@@ -254,6 +254,36 @@ Result<FileIdentity> identityOfOpen(HANDLE file) {
 
 } // namespace
 
+namespace {
+
+// Whether an open file still holds the loaded bytes and may be replaced: its
+// information, or nullopt when it holds the new bytes already. A rename over
+// a read-only file would fail; the refusal says why before anything is written.
+Result<std::optional<BY_HANDLE_FILE_INFORMATION>> examineLoaded(HANDLE file,
+                                                                const ReplaceRequest& request) {
+    const auto current = readOpened(file, request.expected.size());
+    if (!current) {
+        return current.error().code == ErrorCode::TooLarge ? plainError(ErrorCode::ChangedOnDisk)
+                                                           : current.error();
+    }
+    if (current.value() != request.expected) {
+        return plainError(ErrorCode::ChangedOnDisk);
+    }
+    if (sameBytes(current, request.bytes)) {
+        return std::optional<BY_HANDLE_FILE_INFORMATION>{};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return plainError(ErrorCode::WriteProtected, "read-only");
+    }
+    return std::optional<BY_HANDLE_FILE_INFORMATION>(info);
+}
+
+} // namespace
+
 // The refusals replaceWithBackup makes before writing, found without writing:
 // the file changed on disk, the read-only attribute, a folder where the
 // backup goes. Rights the save would lack show only when it runs.
@@ -271,23 +301,12 @@ Result<ReplaceOutcome> checkReplace(const ReplaceRequest& request) {
         return failure == ERROR_SHARING_VIOLATION ? systemError(ErrorCode::CannotReplace, failure)
                                                   : systemError(ErrorCode::CannotRead, failure);
     }
-    const auto current = readOpened(file.get(), request.expected.size());
-    if (!current) {
-        return current.error().code == ErrorCode::TooLarge ? plainError(ErrorCode::ChangedOnDisk)
-                                                           : current.error();
+    const auto examined = examineLoaded(file.get(), request);
+    if (!examined) {
+        return examined.error();
     }
-    if (current.value() != request.expected) {
-        return plainError(ErrorCode::ChangedOnDisk);
-    }
-    if (sameBytes(current, request.bytes)) {
+    if (!examined.value()) {
         return ReplaceOutcome::Unchanged;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info)) {
-        return lastError(ErrorCode::CannotRead);
-    }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return plainError(ErrorCode::WriteProtected, "read-only");
     }
     const DWORD backupAttributes = attributesOf(target.backup);
     if (backupAttributes != INVALID_FILE_ATTRIBUTES &&
@@ -318,25 +337,14 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
         return failure == ERROR_SHARING_VIOLATION ? systemError(ErrorCode::CannotReplace, failure)
                                                   : systemError(ErrorCode::CannotRead, failure);
     }
-    const auto current = readOpened(held.get(), request.expected.size());
-    if (!current) {
-        return current.error().code == ErrorCode::TooLarge ? plainError(ErrorCode::ChangedOnDisk)
-                                                           : current.error();
+    const auto examined = examineLoaded(held.get(), request);
+    if (!examined) {
+        return examined.error();
     }
-    if (current.value() != request.expected) {
-        return plainError(ErrorCode::ChangedOnDisk);
-    }
-    if (sameBytes(current, request.bytes)) {
+    if (!examined.value()) {
         return ReplaceOutcome::Unchanged;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(held.get(), &info)) {
-        return lastError(ErrorCode::CannotRead);
-    }
-    // A rename over it would fail; the refusal says why before anything is written.
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return plainError(ErrorCode::WriteProtected, "read-only");
-    }
+    const BY_HANDLE_FILE_INFORMATION& info = *examined.value();
     const auto identity = identityOfOpen(held.get());
     if (!identity) {
         return identity.error();
@@ -371,6 +379,7 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     }
     History history(request, target);
     if (auto kept = history.keep(); !kept) {
+        history.undo();
         return kept.error();
     }
     if (hadBackup) {
