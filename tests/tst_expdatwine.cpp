@@ -308,8 +308,19 @@ private slots:
         QProcess* second =
             startWine(kExpdatExe, {QStringLiteral("set"), QStringLiteral("--wait"),
                                    QStringLiteral("60"), name, QStringLiteral("2=222")});
-        const Run a = finish(first);
-        const Run b = finish(second);
+        Run a = finish(first);
+        Run b = finish(second);
+        // Wine itself sometimes drops a client when two start at once ("wine
+        // client error"); that run is no answer of expdat's, and is made again
+        // (the next save clears whatever the dropped one left).
+        const auto again = [&](Run& run, const QString& edit) {
+            if (run.code != 0 && run.err.contains(QLatin1String("wine client error"))) {
+                run = finish(startWine(kExpdatExe, {QStringLiteral("set"), QStringLiteral("--wait"),
+                                                    QStringLiteral("60"), name, edit}));
+            }
+        };
+        again(a, QStringLiteral("1=111"));
+        again(b, QStringLiteral("2=222"));
         QVERIFY2(a.code == 0, qPrintable(a.err));
         QVERIFY2(b.code == 0, qPrintable(b.err));
         const auto shown = runCli({QStringLiteral("show"), QStringLiteral("--csv"), file});
