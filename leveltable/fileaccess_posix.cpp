@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -201,27 +200,6 @@ Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
         entries.push_back(std::move(found));
     }
     return entries;
-}
-
-std::uint64_t versionSerial(std::string_view name) {
-    constexpr std::string_view kEnding = ".dat";
-    if (!name.ends_with(kEnding)) {
-        return 0;
-    }
-    const std::string_view digits = name.substr(0, name.size() - kEnding.size());
-    std::uint64_t serial = 0;
-    const auto [end, failure] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), serial);
-    if (digits.empty() || failure != std::errc{} || end != digits.data() + digits.size()) {
-        return 0;
-    }
-    return versionName(serial) == name ? serial : 0;
-}
-
-std::string versionName(std::uint64_t serial) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%06llu.dat", static_cast<unsigned long long>(serial));
-    return text.data();
 }
 
 Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes) {
