@@ -324,6 +324,11 @@ void Form1::Command4_Click() {
         refuse(context, saved.error());
         return;
     }
+    if (saved.value().notReadBack) {
+        // Written, but not read back: the window keeps what it showed and says so.
+        refuse(Refusal::Save, *saved.value().notReadBack);
+        return;
+    }
     showSession(saved.value().lines, AfterShow::KeepSelection);
 }
 

@@ -236,6 +236,12 @@ QString part(const Error& error, const Wording& wording, std::string_view name) 
     if (name == "where") {
         return driveWhere(error, language);
     }
+    if (name == "owner") {
+        return shownText(error.owner);
+    }
+    if (name == "folderOwner") {
+        return shownText(error.folderOwner);
+    }
     return QLatin1Char('{') + QString::fromUtf8(name) + QLatin1Char('}');
 }
 

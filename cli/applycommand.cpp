@@ -165,6 +165,9 @@ int runApply(const CommandLine& line, const Io& io) {
         return io.usageError(parsed.error().message);
     }
     const Declared& declared = parsed.value();
+    if (line.has("--replace-broken") && !declared.csv) {
+        return io.usageError("--replace-broken goes with --csv");
+    }
     const std::string& file = declared.file;
     Report report(line, io);
     std::vector<std::string> steps;
@@ -182,11 +185,18 @@ int runApply(const CommandLine& line, const Io& io) {
             report.failed(file, locked.error());
             return report.finish();
         }
-        // As import does: a file that no longer loads may be replaced.
+        // As import does: a file that no longer loads is replaced only when asked.
         const auto adopted = session.adopt(file, imported.value());
         if (!adopted) {
             report.failed(file, adopted.error());
             return report.finish();
+        }
+        if (const auto& why = adopted.value().whyNotLoaded; why) {
+            if (auto may = mayReplaceBroken(session, file, *why, line.has("--replace-broken"));
+                !may) {
+                report.failed(file, may.error());
+                return report.finish();
+            }
         }
         before = adopted.value().before;
         notLoaded = adopted.value().whyNotLoaded ? shownMessage(*adopted.value().whyNotLoaded)

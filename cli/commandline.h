@@ -76,6 +76,7 @@ struct Io {
     std::ostream& out; // with --quiet, a stream that drops what it is given
     std::ostream& err;
     std::istream& in; // what "-" reads
+    RunFacts* facts = nullptr;
 
     int usageError(const std::string& message) const {
         err << kProgram << ' ' << command << ": " << shownText(message) << '\n'

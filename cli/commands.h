@@ -26,11 +26,17 @@ int drawPlot(const CommandLine& line, const Io& io);
 int runHistory(const CommandLine& line, const Io& io);
 int runRestore(const CommandLine& line, const Io& io);
 
-// The path an operand reads: "FILE@N" names version N of FILE's history,
-// "FILE@-K" its K-th newest, each the kept version's path, or an error that
-// says no such version is kept and which are; any other operand (also an
-// existing file whose name holds an "@") is its own path.
-Result<std::string> pathToRead(const std::string& operand);
+// What an operand reads, read once: "FILE@N" names version N of FILE's
+// history, "FILE@-K" its K-th newest, each read from the history folder that
+// one resolution of FILE holds, or an error that says no such version is kept
+// and which are; any other operand (also an existing file whose name holds an
+// "@") is read as a file, "-" as standard input when `dashIsInput`. `path`
+// is how messages name it.
+struct OperandBytes {
+    expdat::Bytes bytes;
+    std::string path;
+};
+Result<OperandBytes> readOperand(const std::string& operand, const Io& io, bool dashIsInput);
 
 // What `expdat COMMAND --help` says after the usage line; "" for an unknown name.
 std::string_view helpProse(std::string_view command);

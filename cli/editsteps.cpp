@@ -161,7 +161,16 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
         }
         outcome.changed = saved.value().changed;
         outcome.backup = outcome.changed ? saved.value().backup : std::string();
-        outcome.after = session.loaded();
+        outcome.notReadBack = saved.value().notReadBack;
+        if (!outcome.notReadBack) {
+            outcome.after = session.loaded();
+            return outcome;
+        }
+        // Not read back: what was written, as the report's "after".
+        const auto written = session.saveBytes();
+        auto after = written ? expdat::decodeFile(written.value(), kDecimalSeparator)
+                             : Result<expdat::LoadedTable>(written.error());
+        outcome.after = after ? std::move(after).value() : session.loaded();
         return outcome;
     }
     // What the save would write, and the refusals it would make, found
@@ -206,12 +215,29 @@ std::optional<EditOutcome> editFile(Report& report, const std::string& file,
     return saved.value();
 }
 
+Result<void> mayReplaceBroken(const editor::EditSession& session, const std::string& file,
+                              const Error& whyNotLoaded, bool allowed) {
+    const std::string why = shownMessage(whyNotLoaded);
+    if (session.fileThroughLink()) {
+        return Error(shownName(file) + " is reached through a symbolic link and does not load (" +
+                     why + "); it is never replaced: name the real path if it is a table. " +
+                     "Nothing was written.");
+    }
+    if (!allowed) {
+        return Error(shownName(file) + " does not load (" + why +
+                     "); give --replace-broken to let the new table replace it. Nothing was "
+                     "written.");
+    }
+    return {};
+}
+
 namespace {
 
 // Under the folder's lock, `adopt` puts the new table into the session over
 // FILE; then the save.
 template <typename Adopt>
-TableReplaced replaceWith(const std::string& file, const CommandLine& line, Adopt adopt) {
+TableReplaced replaceWith(const std::string& file, const CommandLine& line, bool brokenAllowed,
+                          Adopt adopt) {
     editor::EditSession session(kDecimalSeparator);
     if (auto locked = session.lock(file, line.lockWait); !locked) {
         return {std::nullopt, {}, locked.error()};
@@ -221,6 +247,11 @@ TableReplaced replaceWith(const std::string& file, const CommandLine& line, Adop
         return {std::nullopt, {}, adopted.error()};
     }
     auto& [before, whyNotLoaded] = adopted.value();
+    if (whyNotLoaded) {
+        if (auto may = mayReplaceBroken(session, file, *whyNotLoaded, brokenAllowed); !may) {
+            return {std::nullopt, {}, may.error()};
+        }
+    }
     auto saved = saveEdit(session, file, before, line);
     return {std::move(before), whyNotLoaded ? shownMessage(*whyNotLoaded) : std::string(),
             std::move(saved)};
@@ -230,14 +261,22 @@ TableReplaced replaceWith(const std::string& file, const CommandLine& line, Adop
 
 TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
                            const CommandLine& line) {
-    return replaceWith(file, line,
+    return replaceWith(file, line, line.has("--replace-broken"),
                        [&](editor::EditSession& session) { return session.adopt(file, table); });
 }
 
-TableReplaced replaceBytes(const std::string& file, const expdat::Bytes& bytes,
+TableReplaced replaceBytes(const std::string& file, const HeldBytes& bytes,
                            const CommandLine& line) {
-    return replaceWith(
-        file, line, [&](editor::EditSession& session) { return session.adoptBytes(file, bytes); });
+    // A kept version may always put back a file that no longer loads: that
+    // is what the history is for.
+    return replaceWith(file, line, true,
+                       [&](editor::EditSession& session) -> Result<editor::EditSession::Adopted> {
+                           const auto read = bytes(*session.lockedFile());
+                           if (!read) {
+                               return read.error();
+                           }
+                           return session.adoptBytes(file, read.value());
+                       });
 }
 
 } // namespace lxe::cli

@@ -75,13 +75,23 @@ struct TableReplaced {
 };
 
 // Replaces FILE's whole table (import, restore): under the folder's lock, the
-// table it holds now for the report, then the save. A file that no longer
-// loads may be replaced.
+// table it holds now for the report, then the save. A file that does not
+// load is replaced only with --replace-broken, and never one reached through
+// a symbolic link.
 TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
                            const CommandLine& line);
 // The same with whole file bytes that load (a kept version): FILE receives
 // them exactly as they are, not as Save would encode their table.
-TableReplaced replaceBytes(const std::string& file, const expdat::Bytes& bytes,
+// `bytes` is asked for once the lock is held, from the file as resolved then
+// (a version of its history).
+using HeldBytes = std::function<Result<expdat::Bytes>(const files::FileInFolder& file)>;
+TableReplaced replaceBytes(const std::string& file, const HeldBytes& bytes,
                            const CommandLine& line);
+
+// Whether a table from elsewhere may replace a file that did not load: only
+// when the command line says so (--replace-broken; restore always may), and
+// never a file reached through a symbolic link. The refusal names FILE.
+Result<void> mayReplaceBroken(const editor::EditSession& session, const std::string& file,
+                              const Error& whyNotLoaded, bool allowed);
 
 } // namespace lxe::cli

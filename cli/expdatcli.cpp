@@ -20,6 +20,12 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 }
 
 int run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
+    RunFacts facts;
+    return run(args, in, out, err, facts);
+}
+
+int run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err,
+        RunFacts& facts) {
     if (args.empty()) {
         err << "Usage: expdat COMMAND [ARGUMENTS]; try \"expdat --help\".\n";
         return kExitUsage;
@@ -81,7 +87,7 @@ int run(std::span<const std::string> args, std::istream& in, std::ostream& out, 
     }
     std::vector<std::string> words(before.begin(), before.end());
     words.insert(words.end(), args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
-    const Io io{command->name, command->usage, out, err, in};
+    const Io io{command->name, command->usage, out, err, in, &facts};
     auto line = parseCommandLine(words, options);
     if (!line) {
         return io.usageError(line.error().message);
@@ -98,7 +104,7 @@ int run(std::span<const std::string> args, std::istream& in, std::ostream& out, 
     }
     // --quiet: nothing on standard output; errors still go to standard error.
     std::ostream silent(nullptr);
-    return command->runner(line.value(), Io{command->name, command->usage, silent, err, in});
+    return command->runner(line.value(), Io{command->name, command->usage, silent, err, in, &facts});
 }
 
 } // namespace lxe::cli

@@ -21,6 +21,14 @@ inline constexpr int kExitUsage = 2;
 // and changed at least one file (or, with --dry-run, would change one). 0
 // then means that every file already held what it would write.
 inline constexpr int kExitChanged = 3;
+// A file was saved, but something after it failed: reading it back, or
+// writing the report. Running the command again would apply the edit twice.
+inline constexpr int kExitSavedUnsure = 4;
+
+// What one run did beyond its exit status.
+struct RunFacts {
+    bool wroteFile = false; // at least one file was saved (replaced)
+};
 
 // Runs one command line, the program name left out: `args` is for example
 // {"scale", "--index", "2", "Exp.dat"}. Results go to `out`, errors (naming
@@ -29,6 +37,9 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 // The same, with `in` as what "-" reads (standard input); the form above reads
 // an empty input.
 int run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err);
+// The same, telling `facts` what the run did.
+int run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err,
+        RunFacts& facts);
 
 // The program's version, the same as the window's.
 std::string_view version();

@@ -176,16 +176,22 @@ so, or at what a first line "sep=;" names, or at --delimiter. In a file
 not split at ",", numbers may also carry "," as the decimal separator, as
 French spreadsheets write them ("1500,5").
 
+A FILE that does not load as a table (damaged, or some other file) is
+replaced only with --replace-broken, and never when FILE is reached through
+a symbolic link: name the real path then.
+
 Options:
-  --csv IN.csv    the file to read; "-" reads standard input (at most 1 MiB)
-  --delimiter C   the field delimiter: , ; | : or tab
+  --csv IN.csv       the file to read; "-" reads standard input (at most 1 MiB)
+  --delimiter C      the field delimiter: , ; | : or tab
+  --replace-broken   let the CSV's table replace a FILE that does not load
 )";
 
 constexpr std::string_view kApplyHelp =
     R"(Brings FILE to a declared table with one save, as the window would: the
 levels of a CSV file (--csv, read and checked as "import" reads it, so a CSV
-whose last row does not mark the final level is refused as cut short; FILE
-need not load then), then LevelMax (--levelmax N), then single levels
+whose last row does not mark the final level is refused as cut short; a
+FILE that does not load is replaced only with --replace-broken, as import
+does), then LevelMax (--levelmax N), then single levels
 (LEVEL=XP, as "set"), then the multiplying index (--index N, as "scale"),
 which divides all of it, the levels just set included. What it would write
 is compared with FILE first: when FILE already holds it, nothing is written
@@ -204,6 +210,7 @@ through the index: it is applied at every run, giving the same table.
 Options:
   --csv IN.csv           the levels to start from; "-" reads standard input
   --delimiter C          the CSV's field delimiter: , ; | : or tab
+  --replace-broken       with --csv: let it replace a FILE that does not load
   --levelmax N           the highest level, 1 to 250
   --index N              the multiplying index, 1 to 30
   --index-target L=XP    apply the index only while level L does not show

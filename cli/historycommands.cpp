@@ -13,13 +13,18 @@ namespace lxe::cli {
 
 namespace {
 
-// The history of the file an edit of `file` goes to (a link's target).
-Result<std::vector<expdat::Version>> historyOf(const std::string& file) {
-    auto edited = files::resolvedPath(file);
-    if (!edited) {
-        return atStage(edited.error(), ErrorStage::Read, file);
+// The file an edit of `file` goes to, resolved once; errors name `file`.
+Result<files::FileInFolder> resolvedFile(const std::string& file) {
+    auto opened = files::openFileFolder(file);
+    if (!opened) {
+        return atStage(opened.error(), ErrorStage::Read, file);
     }
-    return expdat::listHistory(edited.value());
+    return opened;
+}
+
+// Its history, from the folder that resolution holds.
+Result<expdat::History> historyOf(const files::FileInFolder& file) {
+    return expdat::listHistory(file, file.shownPath);
 }
 
 std::string utcTime(std::int64_t seconds) {
@@ -82,42 +87,84 @@ std::string keptNote(const std::string& file, const std::vector<expdat::Version>
            " history " + name + "\" lists them)";
 }
 
-// The version `which` ("5", "-2") of file's history: its path, nullopt
-// when `which` is no version number, or why no such version is kept.
-std::optional<Result<std::string>> keptVersion(const std::string& file, const std::string& which,
-                                               const std::string& named) {
+// A version number as history shows it ("5"), or counted from the newest ("-2").
+struct VersionNumber {
+    bool fromNewest = false;
+    std::uint64_t number = 0;
+};
+
+std::optional<VersionNumber> versionNumberIn(const std::string& which) {
     const bool fromNewest = which.starts_with('-');
     const auto number = wholeNumberIn(fromNewest ? which.substr(1) : which, 1, 1'000'000'000);
     if (!number) {
         return std::nullopt;
     }
-    const auto versions = historyOf(file);
-    if (!versions) {
-        return Result<std::string>(versions.error());
+    return VersionNumber{fromNewest, static_cast<std::uint64_t>(*number)};
+}
+
+struct KeptVersion {
+    expdat::Bytes bytes;
+    std::string path;
+};
+
+// Version `which` of the history of `file` (resolved once), read from the
+// held history folder, or why no such version is kept. `shown` names the
+// file in messages, `named` the version.
+Result<KeptVersion> keptVersion(const files::FileInFolder& file, const std::string& shown,
+                                const VersionNumber& which, const std::string& named) {
+    const auto history = historyOf(file);
+    if (!history) {
+        return history.error();
     }
-    const auto& list = versions.value();
-    const auto count = static_cast<std::size_t>(*number);
-    if (fromNewest && count <= list.size()) {
-        return Result<std::string>(list[list.size() - count].path);
+    const auto& list = history.value().versions;
+    const expdat::Version* found = nullptr;
+    if (which.fromNewest && which.number <= list.size()) {
+        found = &list[list.size() - which.number];
     }
     for (const expdat::Version& version : list) {
-        if (!fromNewest && version.serial == static_cast<std::uint64_t>(*number)) {
-            return Result<std::string>(version.path);
+        if (!which.fromNewest && version.serial == which.number) {
+            found = &version;
         }
     }
-    return Result<std::string>(Error(named + ": no such version is kept; " + keptNote(file, list)));
+    if (found == nullptr) {
+        return Error(named + ": no such version is kept; " + keptNote(shown, list));
+    }
+    auto bytes = expdat::readVersion(history.value(), *found);
+    if (!bytes) {
+        return bytes.error();
+    }
+    return KeptVersion{std::move(bytes).value(), found->path};
 }
 
 } // namespace
 
-Result<std::string> pathToRead(const std::string& operand) {
+Result<OperandBytes> readOperand(const std::string& operand, const Io& io, bool dashIsInput) {
+    const auto plain = [&]() -> Result<OperandBytes> {
+        auto bytes = dashIsInput ? readInput(operand, io) : expdat::readFile(operand);
+        if (!bytes) {
+            return bytes.error();
+        }
+        return OperandBytes{std::move(bytes).value(),
+                            dashIsInput ? inputName(operand) : operand};
+    };
     const auto at = operand.rfind('@');
     if (at == std::string::npos || at == 0 || files::identityOf(operand).ok()) {
-        return operand;
+        return plain();
+    }
+    const auto number = versionNumberIn(operand.substr(at + 1));
+    if (!number) {
+        return plain();
     }
     const std::string file = operand.substr(0, at);
-    auto version = keptVersion(file, operand.substr(at + 1), shownName(operand));
-    return version ? std::move(*version) : Result<std::string>(operand);
+    const auto resolved = resolvedFile(file);
+    if (!resolved) {
+        return resolved.error();
+    }
+    auto kept = keptVersion(resolved.value(), file, *number, shownName(operand));
+    if (!kept) {
+        return kept.error();
+    }
+    return OperandBytes{std::move(kept.value().bytes), std::move(kept.value().path)};
 }
 
 int runHistory(const CommandLine& line, const Io& io) {
@@ -125,16 +172,32 @@ int runHistory(const CommandLine& line, const Io& io) {
         return io.usageError("expects exactly one FILE");
     }
     const std::string& file = line.operands.front();
-    const auto versions = historyOf(file);
-    if (!versions) {
-        return io.fail(versions.error());
+    const auto resolved = resolvedFile(file);
+    if (!resolved) {
+        return io.fail(resolved.error());
     }
-    const auto& list = versions.value();
-    std::vector<Result<expdat::LoadedTable>> tables;
-    for (const expdat::Version& version : list) {
-        tables.push_back(expdat::loadFile(version.path, kDecimalSeparator));
+    const auto history = historyOf(resolved.value());
+    if (!history) {
+        return io.fail(history.error());
     }
-    tables.push_back(expdat::loadFile(file, kDecimalSeparator));
+    const auto& list = history.value().versions;
+    // Each line compares a version with the next newer one (the last with the
+    // file): two tables in memory at a time, however long the history.
+    const auto load = [&](std::size_t i) -> Result<expdat::LoadedTable> {
+        const auto bytes = i < list.size()
+                               ? expdat::readVersion(history.value(), list[i])
+                               : files::readWholeFile(resolved.value().folder,
+                                                      resolved.value().name, expdat::kMaxFileBytes);
+        const std::string& path = i < list.size() ? list[i].path : resolved.value().shownPath;
+        if (!bytes) {
+            return atStage(bytes.error(), ErrorStage::Read, path);
+        }
+        auto loaded = expdat::decodeFile(bytes.value(), kDecimalSeparator);
+        if (!loaded) {
+            return atStage(loaded.error(), ErrorStage::Load, path);
+        }
+        return loaded;
+    };
     const bool json = line.has("--json");
     JsonWriter report;
     if (json) {
@@ -142,10 +205,12 @@ int runHistory(const CommandLine& line, const Io& io) {
     } else if (list.empty()) {
         io.say(shownName(file) + ": no earlier versions kept");
     }
+    std::optional<Result<expdat::LoadedTable>> next;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const expdat::Version& version = list[i];
-        const auto& table = tables[i];
-        const std::string change = changeWords(table, tables[i + 1]);
+        const Result<expdat::LoadedTable> table = next ? std::move(*next) : load(i);
+        next.emplace(load(i + 1));
+        const std::string change = changeWords(table, *next);
         if (json) {
             report.beginObject()
                 .key("version")
@@ -196,31 +261,33 @@ int runRestore(const CommandLine& line, const Io& io) {
     const std::string& file = line.operands[0];
     const std::string& number = line.operands[1];
     Report report(line, io);
-    const auto kept = keptVersion(file, number, "version " + number + " of " + shownName(file));
-    if (!kept) {
+    const auto which = versionNumberIn(number);
+    if (!which) {
         report.failed(file, Error(shownName(file) + ": \"" + number +
                                   "\" is no version number (\"" + std::string(kProgram) +
                                   " history " + shownName(file) + "\" lists them)"));
         return report.finish();
     }
-    if (!*kept) {
-        report.failed(file, kept->error());
-        return report.finish();
-    }
-    const std::string* path = &kept->value();
-    // The version's bytes go back as they are, whatever form its numbers
-    // and padding take; only a version that loads is put back.
-    const auto bytes = expdat::readFile(*path);
-    const auto version = bytes ? expdat::decodeFile(bytes.value(), kDecimalSeparator)
-                               : Result<expdat::LoadedTable>(bytes.error());
-    if (!version) {
-        Error error = bytes ? atStage(version.error(), ErrorStage::Load, *path) : version.error();
-        error.message = "version " + number + " of " + shownName(file) +
-                        " does not load: " + shownMessage(error) + ". Nothing was written.";
-        report.failed(file, error);
-        return report.finish();
-    }
-    const auto [before, whyNotLoaded, saved] = replaceBytes(file, bytes.value(), line);
+    // The version is found and read under the lock, from the folder the one
+    // resolution of FILE holds; the save goes to that same folder.
+    const auto versionBytes = [&](const files::FileInFolder& held) -> Result<expdat::Bytes> {
+        const auto kept =
+            keptVersion(held, file, *which, "version " + number + " of " + shownName(file));
+        if (!kept) {
+            return kept.error();
+        }
+        // The version's bytes go back as they are, whatever form its numbers
+        // and padding take; only a version that loads is put back.
+        const auto version = expdat::decodeFile(kept.value().bytes, kDecimalSeparator);
+        if (!version) {
+            Error error = atStage(version.error(), ErrorStage::Load, kept.value().path);
+            error.message = "version " + number + " of " + shownName(file) +
+                            " does not load: " + shownMessage(error) + ". Nothing was written.";
+            return error;
+        }
+        return kept.value().bytes;
+    };
+    const auto [before, whyNotLoaded, saved] = replaceBytes(file, versionBytes, line);
     if (!saved) {
         report.failed(file, saved.error(), before);
         return report.finish();

@@ -16,7 +16,8 @@
 namespace {
 
 int runAndFlush(const std::vector<std::string>& args) {
-    const int status = lxe::cli::run(args, std::cin, std::cout, std::cerr);
+    lxe::cli::RunFacts facts;
+    const int status = lxe::cli::run(args, std::cin, std::cout, std::cerr, facts);
     // Output that never arrived (a full device, a closed file) is a failure, not a success.
     errno = 0;
     std::cout.flush();
@@ -25,8 +26,10 @@ int runAndFlush(const std::vector<std::string>& args) {
         failure = failure != 0 ? failure : errno;
         std::cerr << "expdat: cannot write to standard output"
                   << (failure != 0 ? std::string(": ") + std::strerror(failure) : std::string())
+                  << (facts.wroteFile ? "; the edit was saved all the same: do not run it again"
+                                      : "")
                   << '\n';
-        return lxe::cli::kExitFailed;
+        return facts.wroteFile ? lxe::cli::kExitSavedUnsure : lxe::cli::kExitFailed;
     }
     return status;
 }

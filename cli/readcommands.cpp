@@ -23,19 +23,6 @@ Result<void> writeText(const std::string& path, const std::string& text, std::os
     return expdat::writeFileAtomically(path, text);
 }
 
-// A file, or standard input for "-", read and loaded; errors name it.
-Result<expdat::LoadedTable> loadInput(const std::string& file, const Io& io) {
-    const auto bytes = readInput(file, io);
-    if (!bytes) {
-        return bytes.error();
-    }
-    auto loaded = expdat::decodeFile(bytes.value(), kDecimalSeparator);
-    if (!loaded) {
-        return atStage(loaded.error(), ErrorStage::Load, inputName(file));
-    }
-    return loaded;
-}
-
 // One file's entry of check --json: its levelMax when it loaded, the error
 // when it did not; with --strict the warnings found (none when not given).
 void writeCheckEntry(JsonWriter& json, const std::string& file, std::string_view status,
@@ -131,13 +118,13 @@ int runShow(const CommandLine& line, const Io& io) {
     }
     const std::string& file = line.operands.front();
     // FILE@N and FILE@-K name versions of FILE's history, as for diff.
-    const auto path = pathToRead(file);
-    if (!path) {
-        return io.fail(path.error());
+    const auto read = readOperand(file, io, true);
+    if (!read) {
+        return io.fail(read.error());
     }
-    const auto loaded = loadInput(path.value(), io);
+    auto loaded = expdat::decodeFile(read.value().bytes, kDecimalSeparator);
     if (!loaded) {
-        return io.fail(loaded.error());
+        return io.fail(atStage(loaded.error(), ErrorStage::Load, read.value().path));
     }
     if (line.has("--csv")) {
         io.out << showCsv(loaded.value());
@@ -247,8 +234,8 @@ int runDiff(const CommandLine& line, const Io& io) {
     const std::string& fileA = line.operands[0];
     const std::string& fileB = line.operands[1];
     // Either side may be a version of a file's history: FILE@N or FILE@-K.
-    const auto versionA = pathToRead(fileA);
-    const auto versionB = pathToRead(fileB);
+    const auto versionA = readOperand(fileA, io, false);
+    const auto versionB = readOperand(fileB, io, false);
     if (!versionA || !versionB) {
         // Like diff(1): trouble is 2, so that 1 always means "different".
         for (const auto* version : {&versionA, &versionB}) {
@@ -258,23 +245,17 @@ int runDiff(const CommandLine& line, const Io& io) {
         }
         return kExitUsage;
     }
-    const std::string& pathA = versionA.value();
-    const std::string& pathB = versionB.value();
-    const auto bytesA = expdat::readFile(pathA);
-    const auto bytesB = expdat::readFile(pathB);
-    const auto load = [](const Result<expdat::Bytes>& bytes,
-                         const std::string& path) -> Result<expdat::LoadedTable> {
-        if (!bytes) {
-            return bytes.error();
-        }
-        auto loaded = expdat::decodeFile(bytes.value(), kDecimalSeparator);
+    const auto load = [](const OperandBytes& read) -> Result<expdat::LoadedTable> {
+        auto loaded = expdat::decodeFile(read.bytes, kDecimalSeparator);
         if (!loaded) {
-            return atStage(loaded.error(), ErrorStage::Load, path);
+            return atStage(loaded.error(), ErrorStage::Load, read.path);
         }
         return loaded;
     };
-    const auto a = load(bytesA, pathA);
-    const auto b = load(bytesB, pathB);
+    const auto& bytesA = versionA.value();
+    const auto& bytesB = versionB.value();
+    const auto a = load(bytesA);
+    const auto b = load(bytesB);
     if (!a || !b) {
         // Like diff(1): trouble is 2, so that 1 always means "different".
         if (!a) {
@@ -292,7 +273,7 @@ int runDiff(const CommandLine& line, const Io& io) {
         if (!quiet) {
             io.say(shownName(fileA) + " and " + shownName(fileB) +
                    " hold the same levels (LevelMax " + std::to_string(a.value().levelMax) + ")" +
-                   bytesNote(bytesA.value(), bytesB.value()));
+                   bytesNote(bytesA.bytes, bytesB.bytes));
         }
         return kExitOk;
     }

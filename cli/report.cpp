@@ -47,7 +47,9 @@ void writeChanges(JsonWriter& json, const std::vector<LevelChange>& changes) {
 void writeError(JsonWriter& json, const Error& error) {
     // The backup's path or the history folder, where the value is one.
     const bool valueIsPath =
-        error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion;
+        error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion ||
+        error.code == ErrorCode::SavedNotReadBack || error.code == ErrorCode::UntrustedLink ||
+        error.code == ErrorCode::UnsafeLink;
     const std::string_view stage = kStageJson[static_cast<std::size_t>(error.stage)];
     json.beginObject().key("code").text(errorWords(error.code).json).key("stage");
     if (stage.empty()) {
@@ -103,6 +105,13 @@ Report::Report(const CommandLine& line, const Io& io)
 
 void Report::edited(const EditOutcome& outcome, const std::string& text) {
     changed_ = changed_ || outcome.changed;
+    if (outcome.changed && !outcome.dryRun && io_.facts != nullptr) {
+        io_.facts->wroteFile = true;
+    }
+    if (outcome.notReadBack) {
+        savedUnsure_ = true;
+        io_.report(*outcome.notReadBack);
+    }
     if (!json_) {
         io_.say(shownName(outcome.file) + ": " + text);
         return;
@@ -116,6 +125,7 @@ void Report::edited(const EditOutcome& outcome, const std::string& text) {
     entry.levelMaxAfter = outcome.after.levelMax;
     entry.changes = changedLevels(outcome.before.value_or(expdat::LoadedTable{}), outcome.after);
     entry.backup = outcome.backup;
+    entry.error = outcome.notReadBack;
     entries_.push_back(std::move(entry));
 }
 
@@ -143,7 +153,7 @@ int Report::finish() const {
             .key("dryRun")
             .boolean(line_.has("--dry-run"))
             .key("ok")
-            .boolean(!failed_)
+            .boolean(!failed_ && !savedUnsure_)
             .key("changed")
             .boolean(changed_)
             .key("files")
@@ -175,6 +185,9 @@ int Report::finish() const {
         }
         json.endArray().endObject();
         io_.out << json.line();
+    }
+    if (savedUnsure_) {
+        return kExitSavedUnsure;
     }
     if (failed_) {
         return kExitFailed;

@@ -27,6 +27,8 @@ struct EditOutcome {
     bool changed = false;      // written, or in a dry run would be
     bool dryRun = false;
     std::string backup; // the backup made; empty when nothing was written
+    // Saved, but it could not be read back (ErrorCode::SavedNotReadBack).
+    std::optional<Error> notReadBack;
 };
 
 // Collects the outcome of every file of one run. Without --json each line
@@ -45,9 +47,9 @@ public:
     void failed(const std::string& file, const Error& error,
                 const std::optional<expdat::LoadedTable>& before = std::nullopt);
 
-    // Prints the JSON report when asked for, and gives the exit status: 1 when
-    // a file failed; with --exit-code 3 when a file changed (or would change);
-    // else 0.
+    // Prints the JSON report when asked for, and gives the exit status: 4 when
+    // a file was saved but could not be read back; 1 when a file failed; with
+    // --exit-code 3 when a file changed (or would change); else 0.
     int finish() const;
 
 private:
@@ -56,6 +58,7 @@ private:
     bool json_ = false;
     bool failed_ = false;
     bool changed_ = false;
+    bool savedUnsure_ = false;
     // One file's part of the JSON report.
     struct Entry {
         std::string file;

@@ -370,9 +370,27 @@ Result<SaveReport> EditSession::save(const SaveOptions& options) {
     }
     report.changed = replaced.value() == files::ReplaceOutcome::Replaced;
     // Read back from the same folder, not by the path again.
-    auto reloaded = reloadFrom(*file_, shown);
+    const int fault = files::faultAt(files::Step::ReadBack);
+    auto reloaded = fault == 0 ? reloadFrom(*file_, shown)
+                               : Result<ListLines>(atStage(
+                                     [&] {
+                                         Error error;
+                                         error.code = ErrorCode::CannotRead;
+                                         error.systemError = fault;
+                                         return finished(std::move(error));
+                                     }(),
+                                     ErrorStage::Read, shown));
     if (!reloaded) {
-        return reloaded.error();
+        if (!report.changed) {
+            return reloaded.error();
+        }
+        // Written all the same: said as such, so that nobody saves the edit twice.
+        Error error;
+        error.code = ErrorCode::SavedNotReadBack;
+        error.value = report.backup;
+        error.systemError = reloaded.error().systemError;
+        report.notReadBack = atStage(std::move(error), ErrorStage::Read, shown);
+        return report;
     }
     report.lines = std::move(reloaded).value();
     return report;

@@ -49,6 +49,9 @@ struct SaveReport {
     std::string file;     // the file written (a link's target)
     std::string backup;   // its byte copy of the old file
     ListLines lines;      // the list after the reload that ends every save
+    // The file was written but could not be read back (ErrorCode::SavedNotReadBack):
+    // the session still holds the table as it was before the save.
+    std::optional<Error> notReadBack;
 };
 
 class EditSession {
@@ -68,6 +71,10 @@ public:
     const expdat::LoadedTable& loaded() const { return loaded_; }
     // The file being edited: a symbolic link's target, else the path itself.
     const std::string& file() const { return file_ ? file_->shownPath : noFile_; }
+    // Whether the file was reached through a symbolic link.
+    bool fileThroughLink() const { return file_ && file_->throughLink; }
+    // The file as lock() resolved it, while the lock is held.
+    const files::FileInFolder* lockedFile() const { return lockedFile_ ? &*lockedFile_ : nullptr; }
 
     // Holds the lock of the file's folder until unlock() or the session's end,
     // so that no other save runs between a reload and a save (the command line).

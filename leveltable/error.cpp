@@ -83,6 +83,12 @@ std::string englishPart(const Error& error, std::string_view name) {
     if (name == "file") {
         return error.file;
     }
+    if (name == "owner") {
+        return error.owner;
+    }
+    if (name == "folderOwner") {
+        return error.folderOwner;
+    }
     return "{" + std::string(name) + "}";
 }
 

@@ -29,6 +29,7 @@
 //   {busy}         kMountedAlone's words for EBUSY, or nothing
 //   {server} {drive} {where}  the server path, its drive, kDriveNotWsl or
 //                  kDriveNeither's words
+//   {owner} {folderOwner}  a user, "name (uid)": Error::owner, Error::folderOwner
 #define LXE_ERROR_CODES(X)                                                                               \
     X(Other, "other", "{text}", "{text}")                                                                \
     /* Reading a file. */                                                                                \
@@ -112,6 +113,24 @@
       "cannot keep the old file in the history {path}{reason}; nothing was changed",                     \
       "impossible de garder l’ancien fichier dans l’historique {path}{reason} ; rien n’a été "   \
       "modifié")                                                                                         \
+    X(SavedNotReadBack, "savedNotReadBack",                                                              \
+      "the table was saved and the old file kept as {path}, but the file cannot be read back"            \
+      "{reason}. Do not save it again before it loads: reload it and check it",                          \
+      "la table a été enregistrée et l’ancien fichier gardé sous {path}, mais le fichier ne peut "      \
+      "pas être relu{reason}. Ne l’enregistrez pas de nouveau avant qu’il se charge : rechargez-le "   \
+      "et vérifiez-le")                                                                                  \
+    /* Resolving a path. */                                                                         \
+    X(UntrustedLink, "untrustedLink",                                                                    \
+      "{path} is a symbolic link owned by {owner}, neither root nor the owner of its folder "            \
+      "({folderOwner}); it leads to {text}. It is not followed: name the real path instead",             \
+      "{path} est un lien symbolique appartenant à {owner}, ni root ni le propriétaire de son "         \
+      "dossier ({folderOwner}) ; il mène à {text}. Il n’est pas suivi : indiquez plutôt le chemin "     \
+      "réel")                                                                                           \
+    X(UnsafeLink, "unsafeLink",                                                                          \
+      "{path} is a symbolic link in a folder owned by {folderOwner}; it leads to {text}, which "         \
+      "belongs to {owner}. It is not followed: name the real path instead",                              \
+      "{path} est un lien symbolique dans un dossier appartenant à {folderOwner} ; il mène à {text}, "  \
+      "qui appartient à {owner}. Il n’est pas suivi : indiquez plutôt le chemin réel")                  \
     /* config.cfg. */                                                                                    \
     X(DriveNotMapped, "driveNotMapped",                                                                  \
       "the server path {server} is a Windows drive path, and drive {drive} {where}. Write the "          \
@@ -259,9 +278,9 @@ constexpr bool partsShownBy(std::string_view words, std::string_view other) {
 }
 
 // The parts the words may name (see the top of this file).
-inline constexpr std::array<std::string_view, 14> kParts{
-    "text",         "value",  "path",      "record", "need",   "maxBytes", "column",
-    "systemReason", "reason", "notNumber", "busy",   "server", "drive",    "where"};
+inline constexpr std::array<std::string_view, 16> kParts{
+    "text",      "value", "path",   "record", "need",  "maxBytes", "column", "systemReason",
+    "reason",    "notNumber", "busy", "server", "drive", "where", "owner", "folderOwner"};
 
 // Whether every part `words` names is one the core and the window fill in.
 constexpr bool partsKnown(std::string_view words) {

@@ -35,24 +35,58 @@ std::string historyFolderOf(std::string_view file) {
     return std::string(file) + ".history";
 }
 
-Result<std::vector<Version>> listHistory(const std::string& file) {
-    const std::string folder = historyFolderOf(file);
-    auto entries = files::listFolder(folder);
-    if (!entries) {
-        if (entries.error().systemError == ENOENT) {
-            return std::vector<Version>{};
+Result<History> listHistory(const files::FileInFolder& file, const std::string& shownFile) {
+    const std::string shownFolder = historyFolderOf(shownFile);
+    auto folder = files::openSubfolder(file.folder, historyFolderOf(file.name));
+    if (!folder) {
+        Error error = folder.error();
+        if (error.systemError == ENOENT) {
+            return History{};
         }
-        return atStage(entries.error(), ErrorStage::Read, folder);
+        // A link where the history goes is no history: saves refuse it too.
+        if (error.systemError == ELOOP) {
+            error.systemError = ENOTDIR;
+        }
+        return atStage(std::move(error), ErrorStage::Read, shownFolder);
     }
-    std::vector<Version> versions;
+    auto entries = files::listFolder(folder.value());
+    if (!entries) {
+        return atStage(entries.error(), ErrorStage::Read, shownFolder);
+    }
+    History history{std::move(folder).value(), {}};
     for (const files::FolderEntry& entry : entries.value()) {
         if (const auto serial = files::versionSerial(entry.name); serial != 0 && entry.regular) {
-            versions.push_back({serial, folder + "/" + entry.name, entry.modified, entry.size});
+            history.versions.push_back(
+                {serial, shownFolder + "/" + entry.name, entry.modified, entry.size});
         }
     }
-    std::sort(versions.begin(), versions.end(),
+    std::sort(history.versions.begin(), history.versions.end(),
               [](const Version& a, const Version& b) { return a.serial < b.serial; });
-    return versions;
+    return history;
+}
+
+Result<std::vector<Version>> listHistory(const std::string& file) {
+    auto resolved = files::openFileFolder(file);
+    if (!resolved) {
+        return atStage(resolved.error(), ErrorStage::Read, file);
+    }
+    auto history = listHistory(resolved.value(), resolved.value().shownPath);
+    if (!history) {
+        return history.error();
+    }
+    return std::move(history).value().versions;
+}
+
+Result<Bytes> readVersion(const History& history, const Version& version) {
+    if (!history.folder) {
+        return atStage(Error("no history"), ErrorStage::Read, version.path);
+    }
+    auto bytes =
+        files::readWholeFile(*history.folder, files::versionName(version.serial), kMaxFileBytes);
+    if (!bytes) {
+        return atStage(bytes.error(), ErrorStage::Read, version.path);
+    }
+    return std::move(bytes).value();
 }
 
 std::string backupPath(std::string_view serverPath) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "expdatlayout.h"
+#include "fileaccess.h"
 #include "result.h"
 
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,8 +39,21 @@ struct Version {
     std::int64_t kept = 0;
     std::uint64_t size = 0;
 };
-// The versions in a file's history, oldest first; none when it has no history.
+// A file's history as one resolution of the file found it: the folder held
+// open (none when there is no history yet) and its versions, oldest first.
+struct History {
+    std::optional<files::Folder> folder;
+    std::vector<Version> versions;
+};
+// The history beside a file resolved once: opened from the file's own
+// folder, never through a symbolic link (a link there is refused, as every
+// save refuses it). `shownFile` is the file's path as messages give it.
+Result<History> listHistory(const files::FileInFolder& file, const std::string& shownFile);
+// The same for a path, resolved here (a link at the file followed as a load
+// follows it); the versions alone.
 Result<std::vector<Version>> listHistory(const std::string& file);
+// The bytes of one of its versions, read from the held folder.
+Result<Bytes> readVersion(const History& history, const Version& version);
 
 // The backup beside ServerPath's Exp.dat: ServerPath + "Script\" + "Exp.dat.sav".
 std::string backupPath(std::string_view serverPath);

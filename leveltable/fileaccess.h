@@ -28,6 +28,7 @@ Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes);
 
 // The path a chain of symbolic links ends at (the path itself when it is no
 // link), so that an edit goes to the linked file and the link stays a link.
+// Resolved as openFileFolder resolves it: a link it may not follow is refused.
 Result<std::string> resolvedPath(const std::string& path);
 
 // What makes two paths one file: its device and inode, through any link or "..".
@@ -66,8 +67,23 @@ struct FileInFolder {
     Folder folder;
     std::string name;
     std::string shownPath;
+    bool throughLink = false; // a symbolic link was followed on the way
 };
+// The path is resolved once, one name at a time from "/" or the current
+// folder, each name opened without following a link there. A symbolic link is
+// followed only when another user cannot have planted it to lead the tool,
+// root above all, out of that user's own files: the link belongs to root, to
+// the owner of the folder that holds it, or (in a folder of this user's own)
+// to this user; and a link in a folder that is not root's leads to a file, or
+// a folder, of that folder's owner, in a folder of that owner. Any other link
+// is refused (ErrorCode::UntrustedLink, UnsafeLink), naming it, its owner
+// and where it leads.
 Result<FileInFolder> openFileFolder(const std::string& path);
+// The same for a file about to be written: the folder resolved as above, the
+// last name not followed (a link there is replaced, never written through).
+Result<FileInFolder> openParentFolder(const std::string& path);
+// A folder inside an opened one, never through a link (ELOOP for a link).
+Result<Folder> openSubfolder(const Folder& folder, const std::string& name);
 
 // readWholeFile of a file in an opened folder; a symbolic link there is
 // refused (ELOOP), never followed.
@@ -100,6 +116,7 @@ struct FolderEntry {
 };
 // The entries of a folder, "." and ".." left out, in no particular order.
 Result<std::vector<FolderEntry>> listFolder(const std::string& folder);
+Result<std::vector<FolderEntry>> listFolder(const Folder& folder);
 
 struct ReplaceRequest {
     // The file (no link), its byte copy and the folder of its history, all
@@ -160,5 +177,32 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const char> 
 // "0000017.dat" do not), so that no planted name can hide or shift versions.
 std::uint64_t versionSerial(std::string_view name);
 std::string versionName(std::uint64_t serial);
+
+// The steps of the file layer a test may pause or make fail, deterministically,
+// where a hostile program or a failing disk could act.
+enum class Step {
+    Resolved,          // a path was resolved; nothing was read or written yet
+    Examine,           // the save is about to look at the file on disk
+    SetBackupAside,    // the old backup is about to go under its temporary name
+    Exchange,          // the new file is about to take the old one's place
+    ExchangeBack,      // a refused save is about to put the other file back
+    ReadBack,          // the saved file is about to be read back
+    TempOwner,         // a temporary file is about to get its owner and group
+    TempMode,          // ... its mode
+    HistoryOwner,      // a history folder just made is about to get its owner
+    RemoveTemporary,   // a temporary name is about to be removed
+};
+// Runs at each step; an errno other than 0 makes that step fail with it.
+using FaultHook = std::function<int(Step)>;
+// For tests: the hook until the returned guard goes; none by default.
+class FaultHookGuard {
+public:
+    explicit FaultHookGuard(FaultHook hook);
+    FaultHookGuard(const FaultHookGuard&) = delete;
+    FaultHookGuard& operator=(const FaultHookGuard&) = delete;
+    ~FaultHookGuard();
+};
+// 0, or the errno the hook makes `step` fail with.
+int faultAt(Step step);
 
 } // namespace lxe::files

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -69,12 +70,250 @@ Result<Bytes> posix::readAt(int folder, const std::string& name, std::size_t max
     return readOpened(fd.get(), maxBytes);
 }
 
-Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
-    const Descriptor fd(::open(path.c_str(), kReadFlags));
-    if (fd.get() < 0) {
+namespace {
+
+// The most symbolic links one resolution follows, as the kernel's own bound.
+constexpr int kMaxLinksFollowed = 40;
+
+// A folder reached while resolving a path: an O_PATH descriptor, its owner,
+// and its path as the walk spelled it, for messages.
+struct Place {
+    std::shared_ptr<Descriptor> fd;
+    uid_t owner = 0;
+    std::string text;
+};
+
+// A user as messages name it: "game (1000)", or the number alone.
+std::string userName(uid_t user) {
+    std::string name;
+    if (const passwd* entry = ::getpwuid(user); entry != nullptr && entry->pw_name != nullptr) {
+        name = std::string(entry->pw_name) + " (" + std::to_string(user) + ")";
+    } else {
+        name = "user " + std::to_string(user);
+    }
+    return name;
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+    if (folder.empty()) {
+        return std::string(name);
+    }
+    return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
+}
+
+// The kernel's own path of an open descriptor; `fallback` where it cannot say.
+std::string kernelPath(int fd, const std::string& fallback) {
+    std::array<char, 4096> target{};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size() || target[0] != '/') {
+        return fallback;
+    }
+    return std::string(target.data(), static_cast<std::size_t>(length));
+}
+
+Result<Place> startAt(bool absolute) {
+    const char* start = absolute ? "/" : ".";
+    Descriptor fd(::open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
         return systemError(ErrorCode::CannotRead, errno);
     }
-    return readOpened(fd.get(), maxBytes);
+    return Place{std::make_shared<Descriptor>(std::move(fd)), info.st_uid,
+                 absolute ? std::string("/") : std::string()};
+}
+
+// Where a path leads: the folder its last name lies in and that name, which
+// may be missing, "." or "..".
+struct Reached {
+    Place folder;
+    std::string name;
+};
+
+class SafeWalk {
+public:
+    bool throughLink = false;
+
+    // Resolves `path` from `from`, the last name followed when it is a link
+    // and `followLast` is set.
+    Result<Reached> walk(Place from, std::string_view path, bool followLast) {
+        if (path.empty()) {
+            return systemError(ErrorCode::CannotRead, ENOENT);
+        }
+        if (path.front() == '/') {
+            auto root = startAt(true);
+            if (!root) {
+                return root.error();
+            }
+            from = std::move(root).value();
+        }
+        std::vector<std::string_view> names;
+        for (std::size_t at = 0; at <= path.size();) {
+            const std::size_t slash = std::min(path.find('/', at), path.size());
+            if (const std::string_view name = path.substr(at, slash - at);
+                !name.empty() && name != ".") {
+                names.push_back(name);
+            }
+            at = slash + 1;
+        }
+        if (names.empty()) {
+            return Reached{std::move(from), "."};
+        }
+        Place here = std::move(from);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const bool last = i + 1 == names.size();
+            const std::string name(names[i]);
+            if (last && (name == ".." || !followLast)) {
+                return Reached{std::move(here), name};
+            }
+            Descriptor child(::openat(here.fd->get(), name.c_str(),
+                                      O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (child.get() < 0) {
+                if (last && errno == ENOENT) {
+                    return Reached{std::move(here), name};
+                }
+                return systemError(ErrorCode::CannotRead, errno);
+            }
+            struct stat info {};
+            if (::fstat(child.get(), &info) != 0) {
+                return systemError(ErrorCode::CannotRead, errno);
+            }
+            if (S_ISLNK(info.st_mode)) {
+                auto followed = follow(here, name, child.get(), info);
+                if (!followed) {
+                    return followed.error();
+                }
+                if (last) {
+                    return followed;
+                }
+                auto entered = enter(followed.value().folder, followed.value().name);
+                if (!entered) {
+                    return entered.error();
+                }
+                here = std::move(entered).value();
+                continue;
+            }
+            if (last) {
+                return Reached{std::move(here), name};
+            }
+            if (!S_ISDIR(info.st_mode)) {
+                return systemError(ErrorCode::CannotRead, ENOTDIR);
+            }
+            here = Place{std::make_shared<Descriptor>(std::move(child)), info.st_uid,
+                         name == ".." ? here.text + (here.text.empty() ? ".." : "/..")
+                                      : joined(here.text, name)};
+        }
+        return systemError(ErrorCode::CannotRead, ENOENT);
+    }
+
+private:
+    int linksLeft_ = kMaxLinksFollowed;
+
+    // The folder `name` names in `folder` (no link: walk followed those).
+    static Result<Place> enter(const Place& folder, const std::string& name) {
+        Descriptor fd(::openat(folder.fd->get(), name.c_str(),
+                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+            return systemError(ErrorCode::CannotRead, errno);
+        }
+        const std::string text =
+            name == "." ? folder.text : (name == ".." ? joined(folder.text, "..") : joined(folder.text, name));
+        return Place{std::make_shared<Descriptor>(std::move(fd)), info.st_uid, text};
+    }
+
+    // The link `name` in `here`, followed when it is safe to.
+    Result<Reached> follow(const Place& here, const std::string& name, int linkFd,
+                           const struct stat& link) {
+        if (--linksLeft_ < 0) {
+            return systemError(ErrorCode::CannotRead, ELOOP);
+        }
+        std::string target(static_cast<std::size_t>(std::max<off_t>(link.st_size, 0)) + 256, '\0');
+        const ssize_t length = ::readlinkat(linkFd, "", target.data(), target.size());
+        if (length < 0) {
+            return systemError(ErrorCode::CannotRead, errno);
+        }
+        target.resize(static_cast<std::size_t>(length));
+        const std::string linkPath = joined(here.text, name);
+        const uid_t me = ::geteuid();
+        // This user's own link in this user's own folder: nobody else made it.
+        const bool own = link.st_uid == me && here.owner == me;
+        if (!own && link.st_uid != 0 && link.st_uid != here.owner) {
+            return refused(ErrorCode::UntrustedLink, linkPath, target, link.st_uid, here.owner);
+        }
+        throughLink = true;
+        auto reached = walk(here, target, true);
+        if (!reached) {
+            return reached;
+        }
+        if (own || here.owner == 0) {
+            return reached;
+        }
+        // A link another user made leads only to what that user owns: a
+        // file in a folder of theirs, or a folder of theirs.
+        const Reached& end = reached.value();
+        struct stat info {};
+        const bool exists = ::fstatat(end.folder.fd->get(), end.name.c_str(), &info,
+                                      AT_SYMLINK_NOFOLLOW) == 0;
+        const std::string endPath = joined(end.folder.text, end.name);
+        if (exists && info.st_uid != here.owner) {
+            return refused(ErrorCode::UnsafeLink, linkPath, endPath, info.st_uid, here.owner);
+        }
+        if ((!exists || !S_ISDIR(info.st_mode)) && end.folder.owner != here.owner) {
+            return refused(ErrorCode::UnsafeLink, linkPath, end.folder.text, end.folder.owner,
+                           here.owner);
+        }
+        return reached;
+    }
+
+    static Error refused(ErrorCode code, const std::string& link, const std::string& target,
+                         uid_t owner, uid_t folderOwner) {
+        Error error;
+        error.code = code;
+        error.value = link;
+        error.text = target;
+        error.owner = userName(owner);
+        error.folderOwner = userName(folderOwner);
+        return finished(std::move(error));
+    }
+};
+
+// Resolves `path` safely (see openFileFolder) to an opened folder and a name.
+Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
+    auto start = startAt(!path.empty() && path.front() == '/');
+    if (!start) {
+        return start.error();
+    }
+    SafeWalk walk;
+    auto reached = walk.walk(std::move(start).value(), path, followLast);
+    if (!reached) {
+        return reached.error();
+    }
+    Reached& end = reached.value();
+    // The folder opened for reading from its O_PATH descriptor: the lock, the
+    // syncs and the listing need a real one; no name is looked up again.
+    const int fd = ::openat(end.folder.fd->get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return systemError(ErrorCode::CannotRead, errno);
+    }
+    auto handle = std::make_shared<const Folder::Handle>(fd);
+    std::string folderPath = kernelPath(fd, end.folder.text.empty() ? "." : end.folder.text);
+    std::string shown = walk.throughLink ? joined(folderPath, end.name) : path;
+    if (const int fault = faultAt(Step::Resolved); fault != 0) {
+        return systemError(ErrorCode::CannotRead, fault);
+    }
+    return FileInFolder{Folder(std::move(folderPath), std::move(handle)), std::move(end.name),
+                        std::move(shown), walk.throughLink};
+}
+
+} // namespace
+
+Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
+    auto file = resolveSafely(path, true);
+    if (!file) {
+        return file.error();
+    }
+    return readAt(fdOf(file.value().folder), file.value().name, maxBytes);
 }
 
 Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::size_t maxBytes) {
@@ -82,46 +321,46 @@ Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::
 }
 
 Result<FileInFolder> openFileFolder(const std::string& path) {
-    auto shown = resolvedPath(path);
-    if (!shown) {
-        return shown.error();
+    auto file = resolveSafely(path, true);
+    if (file && (file.value().name == "." || file.value().name == "..")) {
+        return plainError(ErrorCode::NotRegularFile);
     }
-    // The folder's own path with every link in it resolved, then opened
-    // without following a link there: from here on nothing is looked up by
-    // that path again.
-    std::unique_ptr<char, decltype(&std::free)> folder(
-        ::realpath(folderOf(shown.value()).c_str(), nullptr), &std::free);
-    if (!folder) {
-        return systemError(ErrorCode::CannotRead, errno);
+    return file;
+}
+
+Result<FileInFolder> openParentFolder(const std::string& path) {
+    auto file = resolveSafely(path, false);
+    if (file && (file.value().name == "." || file.value().name == "..")) {
+        return plainError(ErrorCode::NotRegularFile);
     }
-    const int fd = ::open(folder.get(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return file;
+}
+
+Result<Folder> openSubfolder(const Folder& folder, const std::string& name) {
+    const int fd = ::openat(fdOf(folder), name.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return systemError(ErrorCode::CannotRead, errno);
     }
-    auto handle = std::make_shared<const Folder::Handle>(fd);
-    std::string name = nameOf(shown.value());
-    return FileInFolder{Folder(folder.get(), std::move(handle)), std::move(name),
-                        std::move(shown).value()};
+    return Folder(joined(folder.path(), name), std::make_shared<const Folder::Handle>(fd));
 }
 
 Result<std::string> resolvedPath(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        return systemError(ErrorCode::CannotRead, errno);
+    auto file = resolveSafely(path, true);
+    if (!file) {
+        return file.error();
     }
-    if (!S_ISLNK(info.st_mode)) {
-        return path;
-    }
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real) {
-        return systemError(ErrorCode::CannotRead, errno);
-    }
-    return std::string(real.get());
+    return std::move(file).value().shownPath;
 }
 
 Result<FileIdentity> identityOf(const std::string& path) {
+    auto file = resolveSafely(path, true);
+    if (!file) {
+        return file.error();
+    }
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    if (::fstatat(fdOf(file.value().folder), file.value().name.c_str(), &info,
+                  AT_SYMLINK_NOFOLLOW) != 0) {
         return systemError(ErrorCode::CannotRead, errno);
     }
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
@@ -179,10 +418,19 @@ struct FolderCloser {
 
 } // namespace
 
-Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
-    const std::unique_ptr<DIR, FolderCloser> dir(::opendir(folder.c_str()));
-    if (!dir) {
+namespace {
+
+// The entries of an open folder, read through a descriptor of its own.
+Result<std::vector<FolderEntry>> entriesOf(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         return systemError(ErrorCode::CannotRead, errno);
+    }
+    const std::unique_ptr<DIR, FolderCloser> dir(::fdopendir(fd));
+    if (!dir) {
+        const int failure = errno;
+        ::close(fd);
+        return systemError(ErrorCode::CannotRead, failure);
     }
     std::vector<FolderEntry> entries;
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -202,22 +450,44 @@ Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
     return entries;
 }
 
-Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes) {
-    const Descriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
-        return systemError(ErrorCode::CannotWrite, errno);
+} // namespace
+
+Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
+    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return systemError(ErrorCode::CannotRead, errno);
     }
-    const std::string name = nameOf(path);
+    return entriesOf(fd.get());
+}
+
+Result<std::vector<FolderEntry>> listFolder(const Folder& folder) {
+    return entriesOf(fdOf(folder));
+}
+
+Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes) {
+    // The folder resolved by the same rule as a file that is read: a link
+    // planted on the way cannot lead the file into someone else's folder.
+    const auto target = openParentFolder(path);
+    if (!target) {
+        Error error = target.error();
+        if (error.code == ErrorCode::CannotRead) {
+            error.code = ErrorCode::CannotWrite;
+            error = finished(std::move(error));
+        }
+        return error;
+    }
+    const int folder = fdOf(target.value().folder);
+    const std::string& name = target.value().name;
     bool ownerFailed = false;
     TempFile temp;
-    if (!temp.create(folder.get(), name, bytes, std::nullopt, ownerFailed)) {
+    if (!temp.create(folder, name, bytes, std::nullopt, ownerFailed)) {
         return systemError(ErrorCode::CannotWrite, errno);
     }
-    if (::renameat(folder.get(), temp.name().c_str(), folder.get(), name.c_str()) != 0) {
+    if (::renameat(folder, temp.name().c_str(), folder, name.c_str()) != 0) {
         return systemError(ErrorCode::CannotWrite, errno);
     }
     temp.release();
-    syncFolder(folder.get());
+    syncFolder(folder);
     return {};
 }
 

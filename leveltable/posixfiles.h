@@ -6,6 +6,7 @@
 
 #include "fileaccess.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -235,19 +236,34 @@ inline std::string randomName(std::string_view base) {
     return name;
 }
 
+// Whether the attributes hold an access ACL.
+inline bool hasAccessAcl(const std::vector<ExtendedAttribute>& attributes) {
+    return std::any_of(attributes.begin(), attributes.end(), [](const ExtendedAttribute& a) {
+        return a.name == kAccessAclName;
+    });
+}
+
+// Removes `name` from an opened folder only while it is still the file
+// `inode`: another program may have put its own file at that name meanwhile.
+inline bool removeIfStill(int folder, const std::string& name, ino_t inode, dev_t device) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        info.st_ino != inode || info.st_dev != device) {
+        return false;
+    }
+    return faultAt(Step::RemoveTemporary) == 0 && ::unlinkat(folder, name.c_str(), 0) == 0;
+}
+
 // A temporary file in an opened folder, named `<beside><kTempInfix>XXXXXX`,
 // holding `bytes` with the given ownership, on disk; removed again unless
-// released. The folder's descriptor must outlive it.
+// released, and only while its name still holds it. The folder's descriptor
+// must outlive it.
 class TempFile {
 public:
     TempFile() = default;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (folder_ >= 0 && !name_.empty()) {
-            ::unlinkat(folder_, name_.c_str(), 0);
-        }
-    }
+    ~TempFile() { remove(); }
 
     // errno is set when this fails; `ownerFailed` tells a refused chown,
     // chmod or ACL.
@@ -269,18 +285,14 @@ public:
         if (fd.get() < 0) {
             return false;
         }
+        struct stat made {};
+        if (::fstat(fd.get(), &made) != 0) {
+            return false;
+        }
+        inode_ = made.st_ino;
+        device_ = made.st_dev;
         if (ownership) {
-            struct stat now {};
-            ::fstat(fd.get(), &now);
-            if ((now.st_uid != ownership->owner || now.st_gid != ownership->group) &&
-                ::fchown(fd.get(), ownership->owner, ownership->group) != 0) {
-                ownerFailed = true;
-                return false;
-            }
-            // After the chown, which clears set-id bits, and before the ACL,
-            // which sets the group bits from its mask.
-            if (::fchmod(fd.get(), ownership->mode) != 0 ||
-                !writeAttributes(fd.get(), ownership->attributes)) {
+            if (!giveOwnership(fd.get(), made, *ownership)) {
                 ownerFailed = true;
                 return false;
             }
@@ -296,17 +308,53 @@ public:
     }
 
     const std::string& name() const { return name_; }
+    ino_t inode() const { return inode_; }
+    dev_t device() const { return device_; }
+    // The file now at the name is another (an exchange put it there): only
+    // that one is removed.
+    void nowHolds(ino_t inode, dev_t device) {
+        inode_ = inode;
+        device_ = device;
+    }
     void release() { name_.clear(); }
     void remove() {
         if (folder_ >= 0 && !name_.empty()) {
-            ::unlinkat(folder_, name_.c_str(), 0);
+            removeIfStill(folder_, name_, inode_, device_);
         }
         name_.clear();
     }
 
 private:
+    // The old file's owner, group, mode and attributes, exactly: an ACL the
+    // folder's default ACL gave the new file is removed when the old file
+    // had none, so that nobody reads it who could not read the old one.
+    static bool giveOwnership(int fd, const struct stat& made, const Ownership& ownership) {
+        if (int fault = faultAt(Step::TempOwner); fault != 0) {
+            errno = fault;
+            return false;
+        }
+        if ((made.st_uid != ownership.owner || made.st_gid != ownership.group) &&
+            ::fchown(fd, ownership.owner, ownership.group) != 0) {
+            return false;
+        }
+        if (!hasAccessAcl(ownership.attributes) &&
+            ::fremovexattr(fd, std::string(kAccessAclName).c_str()) != 0 && errno != ENODATA &&
+            errno != ENOTSUP && errno != ENOSYS) {
+            return false;
+        }
+        if (int fault = faultAt(Step::TempMode); fault != 0) {
+            errno = fault;
+            return false;
+        }
+        // After the chown, which clears set-id bits, and before the ACL,
+        // which sets the group bits from its mask.
+        return ::fchmod(fd, ownership.mode) == 0 && writeAttributes(fd, ownership.attributes);
+    }
+
     int folder_ = -1;
     std::string name_;
+    ino_t inode_ = 0;
+    dev_t device_ = 0;
 };
 
 // O_NONBLOCK: opening a pipe must not wait for a writer.

@@ -27,27 +27,49 @@ namespace {
 // its bound (by hand, or with a smaller --history) shrinks over several saves
 // instead of holding the lock for as long as thousands of removals take.
 constexpr std::size_t kMaxTrimmedPerSave = 64;
+// Leftover temporary files removed by one save at most, for the same reason:
+// thousands planted in the folder cost each save a bounded time.
+constexpr std::size_t kMaxClearedPerSave = 64;
 
-// The names of an opened folder's entries, "." and ".." left out.
-std::vector<std::string> namesIn(int folder) {
-    std::vector<std::string> names;
+// An entry of an opened folder: its name and whether the folder listing
+// already tells it is a regular file (yes, no, or unknown).
+struct Entry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// The entries of an opened folder, "." and ".." left out, for which `keep`
+// says yes; a name it never sees is never copied.
+template <typename Keep> std::vector<Entry> entriesIn(int folder, Keep keep) {
+    std::vector<Entry> entries;
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return names;
+        return entries;
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
-        return names;
+        return entries;
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
+        if (name != "." && name != ".." && keep(name)) {
+            entries.push_back({std::string(name), entry->d_type});
         }
     }
     ::closedir(dir);
-    return names;
+    return entries;
+}
+
+// Whether an entry is a regular file (a link, folder or device named like
+// one is not), asking the file system only where the listing could not say.
+bool isRegular(int folder, const Entry& entry) {
+    if (entry.type != DT_UNKNOWN) {
+        return entry.type == DT_REG;
+    }
+    struct stat info {};
+    return ::fstatat(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 // A subfolder of an opened folder, never through a link.
@@ -62,18 +84,25 @@ Descriptor openSubfolder(int folder, const std::string& name) {
 void clearLeftovers(const ReplaceRequest& request, int folder) {
     const std::string prefix = request.name + std::string(kTempInfix);
     const std::string backupPrefix = request.backupName + std::string(kTempInfix);
-    for (const std::string& name : namesIn(folder)) {
-        if (name.starts_with(prefix) || name.starts_with(backupPrefix)) {
-            ::unlinkat(folder, name.c_str(), 0);
+    std::size_t cleared = 0;
+    for (const Entry& entry : entriesIn(folder, [&](std::string_view name) {
+             return name.starts_with(prefix) || name.starts_with(backupPrefix);
+         })) {
+        if (cleared++ == kMaxClearedPerSave) {
+            break;
         }
+        ::unlinkat(folder, entry.name.c_str(), 0);
     }
     if (!request.historyName.empty()) {
         if (const Descriptor history = openSubfolder(folder, request.historyName);
             history.get() >= 0) {
-            for (const std::string& name : namesIn(history.get())) {
-                if (name.find(kTempInfix) != std::string::npos) {
-                    ::unlinkat(history.get(), name.c_str(), 0);
+            for (const Entry& entry : entriesIn(history.get(), [](std::string_view name) {
+                     return name.find(kTempInfix) != std::string_view::npos;
+                 })) {
+                if (cleared++ >= kMaxClearedPerSave) {
+                    break;
                 }
+                ::unlinkat(history.get(), entry.name.c_str(), 0);
             }
         }
     }
@@ -136,6 +165,8 @@ public:
             0) {
             return failure(errno);
         }
+        addedInode_ = version.inode();
+        addedDevice_ = version.device();
         version.release();
         added_ = added;
         syncFolder(history_.get());
@@ -145,7 +176,7 @@ public:
     // The save failed: the history is as it was.
     void undo() {
         if (!added_.empty()) {
-            ::unlinkat(history_.get(), added_.c_str(), 0);
+            removeIfStill(history_.get(), added_, addedInode_, addedDevice_);
             syncFolder(history_.get());
             added_.clear();
         }
@@ -198,13 +229,21 @@ private:
         if (madeFolder_) {
             struct stat parent {};
             if (::fstat(folder_, &parent) == 0) {
-                if (::fchown(history_.get(), parent.st_uid, parent.st_gid) != 0 &&
-                    ::geteuid() == 0) {
+                int refused = faultAt(Step::HistoryOwner);
+                if (refused == 0 && ::fchown(history_.get(), parent.st_uid, parent.st_gid) != 0) {
+                    refused = errno;
+                }
+                // Only root may give the folder its parent's owner; another
+                // user's history stays theirs.
+                if (refused != 0 && ::geteuid() == 0) {
+                    undo();
+                    return failure(refused);
+                }
+                if (::fchmod(history_.get(), parent.st_mode & 07777) != 0) {
                     const int why = errno;
                     undo();
                     return failure(why);
                 }
-                ::fchmod(history_.get(), parent.st_mode & 07777);
             }
             syncFolder(folder_);
         }
@@ -215,13 +254,11 @@ private:
     // versionName wrote, nothing else.
     std::vector<std::uint64_t> serials() const {
         std::vector<std::uint64_t> found;
-        for (const std::string& name : namesIn(history_.get())) {
-            struct stat info {};
-            if (const auto serial = versionSerial(name);
-                serial != 0 &&
-                ::fstatat(history_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(info.st_mode)) {
-                found.push_back(serial);
+        for (const Entry& entry : entriesIn(history_.get(), [](std::string_view name) {
+                 return versionSerial(name) != 0;
+             })) {
+            if (isRegular(history_.get(), entry)) {
+                found.push_back(versionSerial(entry.name));
             }
         }
         std::sort(found.begin(), found.end());
@@ -232,6 +269,8 @@ private:
     int folder_;
     Descriptor history_;
     std::string added_;
+    ino_t addedInode_ = 0;
+    dev_t addedDevice_ = 0;
     bool madeFolder_ = false;
 };
 
@@ -242,6 +281,9 @@ struct OldFile {
 };
 
 Result<std::optional<OldFile>> examineOldFile(const ReplaceRequest& request, int folder) {
+    if (const int fault = faultAt(Step::Examine); fault != 0) {
+        return systemError(ErrorCode::CannotRead, fault);
+    }
     const Descriptor fd(::openat(folder, request.name.c_str(), kReadFlags | O_NOFOLLOW));
     if (fd.get() < 0) {
         // A link where the loaded file was is another file now.
@@ -429,17 +471,25 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
         history.undo();
         return kept.error();
     }
-    if (hadBackup &&
-        ::renameat(folder, request.backupName.c_str(), folder, previous.c_str()) != 0) {
-        const int failure = errno;
+    if (const int fault = faultAt(Step::SetBackupAside);
+        hadBackup && (fault != 0 || ::renameat(folder, request.backupName.c_str(), folder,
+                                               previous.c_str()) != 0)) {
+        const int failure = fault != 0 ? fault : errno;
         history.undo();
         return systemError(ErrorCode::CannotBackUp, failure, request.backupName);
     }
+    const ino_t backupInode = newBackup.inode();
+    const dev_t backupDevice = newBackup.device();
     const auto restoreBackup = [&] {
+        // Each name goes back only while it holds what this save put there.
         if (hadBackup) {
-            ::renameat(folder, previous.c_str(), folder, request.backupName.c_str());
+            struct stat aside {};
+            if (::fstatat(folder, previous.c_str(), &aside, AT_SYMLINK_NOFOLLOW) == 0 &&
+                aside.st_ino == backupInfo.st_ino && aside.st_dev == backupInfo.st_dev) {
+                ::renameat(folder, previous.c_str(), folder, request.backupName.c_str());
+            }
         } else {
-            ::unlinkat(folder, request.backupName.c_str(), 0);
+            removeIfStill(folder, request.backupName, backupInode, backupDevice);
         }
         syncFolder(folder);
         history.undo();
@@ -462,19 +512,32 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     // and what came out is compared with the loaded bytes: a program that
     // replaced the file without taking the lock, at any moment up to the
     // exchange, gets its file back and the save is refused.
+    const ino_t newInode = newFile.inode();
+    const dev_t newDevice = newFile.device();
     int exchanged = -1;
     int exchangeFailure = EINVAL;
     if (!request.withoutExchange) {
-        exchanged = exchangeNames(folder, newFile.name(), request.name);
-        exchangeFailure = errno;
+        exchangeFailure = faultAt(Step::Exchange);
+        if (exchangeFailure == 0) {
+            exchanged = exchangeNames(folder, newFile.name(), request.name);
+            exchangeFailure = errno;
+        }
     }
     if (exchanged == 0) {
-        const auto swappedOut = readAt(folder, newFile.name(), request.expected.size());
+        // What came out, by the descriptor it is read through: its inode is
+        // the one the temporary name may be removed with.
+        const Descriptor out(::openat(folder, newFile.name().c_str(), kReadFlags | O_NOFOLLOW));
+        struct stat outInfo {};
+        const bool opened = out.get() >= 0 && ::fstat(out.get(), &outInfo) == 0;
+        const auto swappedOut = opened ? readOpened(out.get(), request.expected.size())
+                                       : Result<Bytes>(plainError(ErrorCode::ChangedOnDisk));
         if (!swappedOut || swappedOut.value() != request.expected) {
-            if (exchangeNames(folder, newFile.name(), request.name) != 0) {
-                // The other program's file stays under the temporary name
-                // rather than being removed with it.
-                const int failure = errno;
+            // Nothing of the other program's is removed: the temporary name
+            // goes only while it holds this save's own new file.
+            newFile.nowHolds(newInode, newDevice);
+            const int fault = faultAt(Step::ExchangeBack);
+            if (fault != 0 || exchangeNames(folder, newFile.name(), request.name) != 0) {
+                const int failure = fault != 0 ? fault : errno;
                 const std::string kept = newFile.name();
                 newFile.release();
                 restoreBackup();
@@ -484,7 +547,10 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
             restoreBackup();
             return plainError(ErrorCode::ChangedOnDisk);
         }
+        newFile.nowHolds(outInfo.st_ino, outInfo.st_dev);
     } else {
+        // Only a file system that has no exchange falls back to a rename;
+        // any other failure of it refuses the save.
         if (!exchangeUnsupported(exchangeFailure)) {
             restoreBackup();
             return systemError(ErrorCode::CannotReplace, exchangeFailure);
@@ -508,7 +574,7 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     syncFolder(folder);
     newFile.remove();
     if (hadBackup) {
-        ::unlinkat(folder, previous.c_str(), 0);
+        removeIfStill(folder, previous, backupInfo.st_ino, backupInfo.st_dev);
     }
     syncFolder(folder);
     history.trim();

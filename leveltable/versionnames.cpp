@@ -1,5 +1,6 @@
 // The names of a history's versions: the same on every system, so that a
-// history copied between them reads the same.
+// history copied between them reads the same. And the tests' fault hook,
+// which every system's file access asks at its steps.
 
 #include "fileaccess.h"
 
@@ -28,6 +29,28 @@ std::string versionName(std::uint64_t serial) {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%06llu.dat", static_cast<unsigned long long>(serial));
     return text.data();
+}
+
+namespace {
+
+FaultHook& currentHook() {
+    static FaultHook hook;
+    return hook;
+}
+
+} // namespace
+
+FaultHookGuard::FaultHookGuard(FaultHook hook) {
+    currentHook() = std::move(hook);
+}
+
+FaultHookGuard::~FaultHookGuard() {
+    currentHook() = nullptr;
+}
+
+int faultAt(Step step) {
+    const FaultHook& hook = currentHook();
+    return hook ? hook(step) : 0;
 }
 
 } // namespace lxe::files

@@ -125,13 +125,13 @@ int drawPlot(const CommandLine& line, const Io& io) {
     for (std::size_t i = 0; i < line.operands.size(); ++i) {
         const std::string& file = line.operands[i];
         // FILE@N and FILE@-K name versions of FILE's history, as for diff.
-        const auto path = pathToRead(file);
-        if (!path) {
-            return io.fail(path.error());
+        const auto read = readOperand(file, io, false);
+        if (!read) {
+            return io.fail(read.error());
         }
-        const auto loaded = expdat::loadFile(path.value(), kDecimalSeparator);
+        const auto loaded = expdat::decodeFile(read.value().bytes, kDecimalSeparator);
         if (!loaded) {
-            return io.fail(loaded.error());
+            return io.fail(atStage(loaded.error(), ErrorStage::Load, read.value().path));
         }
         // The picture shows names as the terminal does: no control character
         // reaches the SVG, and a name reads back to its bytes.

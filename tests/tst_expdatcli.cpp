@@ -691,7 +691,14 @@ void TestExpDatCli::failedExportLeavesItsTarget() {
 void TestExpDatCli::importReplacesAnUnloadableFile() {
     writeAll(path("Exp.dat"), "not an Exp.dat");
     writeAll(path("in.csv"), "\xEF\xBB\xBFLevel,Code,XP\r\n1,1,\"1500\"\r\n,,\r\n2,2,final,,\r\n");
-    const CliRun result = run({"import", "{dir}/Exp.dat", "--csv", "{dir}/in.csv"});
+    // Only when asked: a file that does not load may be anything.
+    const CliRun refused = run({"import", "{dir}/Exp.dat", "--csv", "{dir}/in.csv"});
+    QCOMPARE(refused.code, cli::kExitFailed);
+    QVERIFY2(refused.err.contains("give --replace-broken"), qPrintable(refused.err));
+    QCOMPARE(readAll(path("Exp.dat")), QByteArray("not an Exp.dat"));
+    QVERIFY(!QFile::exists(path("Exp.dat.sav")));
+    const CliRun result =
+        run({"import", "{dir}/Exp.dat", "--csv", "{dir}/in.csv", "--replace-broken"});
     QCOMPARE(result.code, cli::kExitOk);
     QCOMPARE(readAll(path("Exp.dat")), workedExample("1500"));
     QCOMPARE(readAll(path("Exp.dat.sav")), QByteArray("not an Exp.dat"));

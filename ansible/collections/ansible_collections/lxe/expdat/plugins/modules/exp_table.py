@@ -191,7 +191,9 @@ cmd:
   elements: str
   sample: ["/usr/bin/expdat", "apply", "/srv/norvane/Script/Exp.dat", "--json", "--csv", "-", "--levelmax", "152"]
 rc:
-  description: expdat's exit status.
+  description: expdat's exit status; 4 when the table was saved but could not be read back
+    afterwards (the task then reports changed, with a warning, and is not failed, so that no
+    retry applies the edit twice).
   returned: when expdat ran
   type: int
   sample: 0
@@ -280,11 +282,15 @@ def apply_command(module, program):
         ("--index", params["index"]),
         ("--index-target", None if params["index_target"] is None else
          "%d=%d" % (params["index_target"]["level"], params["index_target"]["experience"])),
+        ("--replace-broken", True if params["replace_broken"] and params["_csv_content"] is not None
+         else None),
         ("--history", params["history"]),
         ("--wait", params["wait"]),
     )
     for option, value in options:
-        if value is not None:
+        if value is True:
+            command.append(option)
+        elif value is not None:
             command += [option, str(value)]
     if module.check_mode:
         command.append("--dry-run")
@@ -306,6 +312,10 @@ def load_failure(module, program):
     return None
 
 
+# expdat's exit status for a file saved but not read back afterwards.
+SAVED_UNSURE = 4
+
+
 def run_apply(module, command):
     params = module.params
     stdin = None
@@ -317,6 +327,11 @@ def run_apply(module, command):
     except (ValueError, KeyError, IndexError, TypeError):
         module.fail_json(msg=err.strip() or "expdat printed no report", rc=rc, cmd=command,
                          stdout=out, stderr=err)
+    if rc == SAVED_UNSURE:
+        # The table was written; what failed came after. A failed task would
+        # invite a retry that applies the edit twice.
+        module.warn((entry.get("error") or {}).get("message") or err.strip())
+        return rc, entry
     if rc != 0 or not entry["ok"]:
         error = entry.get("error") or {}
         message = error.get("message") or err.strip()
