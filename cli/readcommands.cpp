@@ -14,15 +14,6 @@ namespace lxe::cli {
 
 namespace {
 
-// Writes `text` to `path` through a temporary file, or to `out` for "-".
-Result<void> writeText(const std::string& path, const std::string& text, std::ostream& out) {
-    if (path == "-") {
-        out << text;
-        return {};
-    }
-    return expdat::writeFileAtomically(path, text);
-}
-
 // One file's entry of check --json: its levelMax when it loaded, the error
 // when it did not; with --strict the warnings found (none when not given).
 void writeCheckEntry(JsonWriter& json, const std::string& file, std::string_view status,
@@ -206,7 +197,15 @@ int runExport(const CommandLine& line, const Io& io) {
         return io.usageError("the CSV file " + quoted(shownName(*target)) + " would replace " +
                              shownName(file));
     }
+    // OUT's folder is resolved once, before anything is read: the CSV goes
+    // into that folder whatever its path names by the time it is written.
+    std::optional<files::FileInFolder> out;
     if (*target != "-") {
+        auto folder = files::openParentFolder(*target);
+        if (!folder) {
+            return io.fail(atStage(folder.error(), ErrorStage::Write, *target));
+        }
+        out = std::move(folder).value();
         if (const auto refusal = exportRefusal(*target)) {
             return refusal->status == kExitUsage ? io.usageError(refusal->message)
                                                  : io.fail(refusal->message);
@@ -217,8 +216,11 @@ int runExport(const CommandLine& line, const Io& io) {
         return io.fail(loaded.error());
     }
     // Through a temporary file renamed over OUT: a failed export leaves OUT as it was.
-    if (auto written = writeText(*target, exportCsv(loaded.value()), io.out); !written) {
-        return io.fail(written.error());
+    const std::string csv = exportCsv(loaded.value());
+    if (!out) {
+        io.out << csv;
+    } else if (auto written = files::writeFileAtomically(out->folder, out->name, csv); !written) {
+        return io.fail(atStage(written.error(), ErrorStage::Write, *target));
     }
     if (*target != "-") {
         io.say(shownName(file) + ": " + std::to_string(loaded.value().levelMax) +

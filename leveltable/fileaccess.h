@@ -82,6 +82,8 @@ Result<FileInFolder> openFileFolder(const std::string& path);
 // The same for a file about to be written: the folder resolved as above, the
 // last name not followed (a link there is replaced, never written through).
 Result<FileInFolder> openParentFolder(const std::string& path);
+// The identity of `name` in an opened folder; a link there is not followed.
+Result<FileIdentity> identityIn(const Folder& folder, const std::string& name);
 // A folder inside an opened one, never through a link (ELOOP for a link).
 Result<Folder> openSubfolder(const Folder& folder, const std::string& name);
 
@@ -170,7 +172,11 @@ Result<ReplaceOutcome> checkReplace(const ReplaceRequest& request);
 
 // Writes bytes to path through a temporary file in the same folder, put on
 // disk and renamed over it: path holds either its old bytes or all the new ones.
+// The folder is resolved as openParentFolder resolves it.
 Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes);
+// The same for `name` in an opened folder.
+Result<void> writeFileAtomically(const Folder& folder, const std::string& name,
+                                 std::span<const char> bytes);
 
 // The serial number of a history version's file name ("000017.dat" is 17), or
 // 0 for any other name: only the names versionName writes count ("17.dat",

@@ -358,9 +358,12 @@ Result<FileIdentity> identityOf(const std::string& path) {
     if (!file) {
         return file.error();
     }
+    return identityIn(file.value().folder, file.value().name);
+}
+
+Result<FileIdentity> identityIn(const Folder& folder, const std::string& name) {
     struct stat info {};
-    if (::fstatat(fdOf(file.value().folder), file.value().name.c_str(), &info,
-                  AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(fdOf(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return systemError(ErrorCode::CannotRead, errno);
     }
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
@@ -476,8 +479,12 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const char> 
         }
         return error;
     }
-    const int folder = fdOf(target.value().folder);
-    const std::string& name = target.value().name;
+    return writeFileAtomically(target.value().folder, target.value().name, bytes);
+}
+
+Result<void> writeFileAtomically(const Folder& opened, const std::string& name,
+                                 std::span<const char> bytes) {
+    const int folder = fdOf(opened);
     bool ownerFailed = false;
     TempFile temp;
     if (!temp.create(folder, name, bytes, std::nullopt, ownerFailed)) {
