@@ -45,14 +45,26 @@ Ran runProgram(const QStringList& args, const QString& standardOutput = {}) {
 
 void TestExpdatProgram::failedStandardOutputFails_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("show") << QStringList{QStringLiteral("show")};
-    QTest::newRow("show --json") << QStringList{QStringLiteral("show"), QStringLiteral("--json")};
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("saved"); // whether the file was written all the same
+    QTest::newRow("show") << QStringList{QStringLiteral("show")} << 1 << false;
+    QTest::newRow("show --json") << QStringList{QStringLiteral("show"), QStringLiteral("--json")}
+                                 << 1 << false;
     QTest::newRow("export to -") << QStringList{QStringLiteral("export"), QStringLiteral("--csv"),
-                                                QStringLiteral("-")};
+                                                QStringLiteral("-")}
+                                 << 1 << false;
+    // A save whose report is lost: 4, so that a script does not run it again.
+    QTest::newRow("set") << QStringList{QStringLiteral("set"), QStringLiteral("3=12345")} << 4
+                         << true;
+    QTest::newRow("scale --json") << QStringList{QStringLiteral("scale"), QStringLiteral("--json"),
+                                                 QStringLiteral("--index"), QStringLiteral("2")}
+                                  << 4 << true;
 }
 
 void TestExpdatProgram::failedStandardOutputFails() {
     QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(bool, saved);
     if (!QFile::exists(QStringLiteral("/dev/full"))) {
         QSKIP("this system has no /dev/full");
     }
@@ -61,9 +73,11 @@ void TestExpdatProgram::failedStandardOutputFails() {
     writeAll(file, toQt(testbytes::simpleFile(150)));
     args.insert(1, file);
     const Ran ran = runProgram(args, QStringLiteral("/dev/full"));
-    QCOMPARE(ran.code, 1);
+    QCOMPARE(ran.code, code);
     QVERIFY2(ran.err.contains(QStringLiteral("cannot write to standard output")),
              qPrintable(ran.err));
+    QCOMPARE(ran.err.contains(QStringLiteral("saved all the same")), saved);
+    QCOMPARE(QFile::exists(file + QStringLiteral(".sav")), saved);
 }
 
 void TestExpdatProgram::svgTitleIsEscaped() {
