@@ -164,8 +164,9 @@ BENCH_EXPDAT_ROUNDS ?= 101
 bench:
 	@bash scripts/install-deps.sh libbenchmark-dev libxcb1-dev libxcb-damage0-dev xvfb xauth
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLXE_BUILD_BENCH=ON
-	cmake --build $(BENCH_BUILD_DIR) --target lxe_bench lxe_start_ratios
+	cmake --build $(BENCH_BUILD_DIR) --target lxe_bench lxe_start_ratios lxe_history_bench
 	$(BENCH_BUILD_DIR)/bench/lxe_bench $(BENCH_FLAGS)
+	$(BENCH_BUILD_DIR)/bench/lxe_history_bench
 	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
 		$(BENCH_BUILD_DIR)/bench/lxe_start_ratios --pairs $(BENCH_PAIRS) \
 		--expdat-pairs $(BENCH_EXPDAT_ROUNDS) \

@@ -49,7 +49,7 @@ levels_csv 60 3 >"$scratch/new.csv"
 # An older whole file, the one a previous save replaced.
 mkdir "$scratch/older"
 printf 'none' >"$scratch/older/Exp.dat"
-"$expdat" import "$scratch/older/Exp.dat" --csv "$scratch/older.csv" >/dev/null
+"$expdat" import "$scratch/older/Exp.dat" --csv "$scratch/older.csv" --replace-broken >/dev/null
 
 # SERVER/Script/Exp.dat from old.csv, after a save that replaced the older
 # file: with "backup", that save's Exp.dat.sav and history (version 1 is the
