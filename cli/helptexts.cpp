@@ -162,14 +162,14 @@ written, and the first bad row is named by its line: levels run 1, 2, 3 ...
 N (N from 1 to 250) without gaps, LevelCode is a whole number from -32768 to
 32767, experience is a number ("." as the decimal separator). The last row
 is the final level and must say so: its experience reads "final" (as export
-writes it), is empty or is 0, and the file holds 0 for it as always. A last
-row that gives an experience, or lacks a field, is refused as a file that
-may be cut short (a copy or a transfer that lost its end would otherwise
-lower LevelMax or drop a level's experience). A header line, blank lines, a
-UTF-8 byte order mark, LF, CR LF or CR line ends and quoted fields are
-accepted. The file must be UTF-8 text (UTF-16 and other encodings are
-refused, naming the line). Exporting and importing again gives the bytes the
-window's Save writes.
+writes it), and the file holds 0 for it as always. A last row that gives an
+experience (an empty or 0 one too), or lacks a field, is refused, naming its
+line, as a file that may be cut short (a copy or a transfer that lost its
+end would otherwise lower LevelMax or drop a level's experience). A header
+line, blank lines, a UTF-8 byte order mark, LF, CR LF or CR line ends and
+quoted fields are accepted. The file must be UTF-8 text (UTF-16 and other
+encodings are refused, naming the line). Exporting and importing again gives
+the bytes the window's Save writes.
 
 Fields are split at ",", or at ";" or a tab when the header line is split
 so, or at what a first line "sep=;" names, or at --delimiter. In a file
@@ -259,8 +259,9 @@ undone by another. FILE receives the version's bytes exactly as they are
 kept (its numbers, padding and columns the load does not read included),
 not the table as a save would write it anew. A version that does not load
 is refused, naming why; so is a version the history does not keep, saying
-which it keeps. N may also be -K, the K-th newest. --dry-run (-n) says
-what would change and writes nothing.
+which it keeps. N may also be -K, the K-th newest. A version may be put
+back over a FILE that does not load, but never through a symbolic link.
+--dry-run (-n) says what would change and writes nothing.
 )";
 
 constexpr std::string_view kPlotHelp =
@@ -339,7 +340,7 @@ Options of every command that saves:
                    backup and error ("man expdat" tells the details)
   --exit-code      exit 3 when a file changed (or, with --dry-run, would
                    change), 0 when every file already held what it would
-                   write; 1 and 2 keep their meaning
+                   write; 1, 2 and 4 keep their meaning
   --wait SECONDS   how long to wait for another save of the same file to
                    end, 0 to 3600 (default 10)
   --history N      how many earlier versions FILE.history/ keeps, 0 to
@@ -376,6 +377,8 @@ Exit status:
   2  usage error: unknown command or option, missing or malformed argument;
      diff: a file could not be loaded
   3  only with --exit-code: a file changed (or, with --dry-run, would change)
+  4  a file was saved, but reading it back or writing the report failed;
+     running the command again would apply the edit twice
 )";
 
 } // namespace

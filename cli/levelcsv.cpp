@@ -287,18 +287,16 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
 
         std::optional<double> experience;
         const std::string_view experienceField = trimmed(fields[2]);
-        if (isFinal && (experienceField.empty() || sameIgnoringCase(experienceField, "final"))) {
-            experience = 0.0;
-        } else if (isFinal) {
-            // A complete table marks its final level; a number there is most
-            // likely a row of a longer table whose end was lost.
-            const auto given = number(experienceField);
-            if (!given || *given != 0.0) {
+        if (isFinal) {
+            // A complete table marks its final level with the word export
+            // writes there. An empty or 0 experience is what a copy cut right
+            // after a level's LevelCode, or a table whose level holds 0, looks
+            // like: neither says that the table ends there.
+            if (!sameIgnoringCase(experienceField, "final")) {
                 return rowError(row, "the last row, level " + std::to_string(i) +
                                          ", gives the experience " + quoted(fields[2]) +
-                                         ", but the final level carries none: a table ends with "
-                                         "a row whose experience reads \"final\" (as export "
-                                         "writes it), is empty or is 0" +
+                                         " where the final level must be marked: write final "
+                                         "there (as export writes it)" +
                                          std::string(kMayBeCutShort));
             }
             experience = 0.0;

@@ -23,9 +23,9 @@ std::optional<char> delimiterNamed(std::string_view text);
 // line number: an optional header line whose first field is "level", then one
 // row per level, levels 1 to N (N from 1 to 250) in order without gaps, each
 // with a whole LevelCode from -32768 to 32767 and a number as its experience.
-// The last row is the final level and must say so, its experience "final",
-// empty or 0 (Save writes "0" for it): a table cut short, whose last row is
-// an ordinary level or lacks a field, is refused as such. Blank lines are skipped;
+// The last row is the final level and must say so, its experience "final"
+// (Save writes "0" for it): a table cut short, whose last row is an ordinary
+// level, an empty or 0 experience or lacks a field, is refused as such. Blank lines are skipped;
 // a UTF-8 byte-order mark and LF, CR LF and CR line ends are accepted. The
 // text must be UTF-8: UTF-16 and other encodings are refused, naming the
 // line. Fields are split at `delimiter`; without one, at the delimiter a

@@ -71,12 +71,10 @@ void TestExpDatCsv::accepted_data() {
         << QByteArray("\xEF\xBB\xBF\"Level\",\"LevelCode\",\"experience\",\r\n"
                       "\"1\",\"-32768\",\" 12.5 \",\r\n,,,\r\n\"2\",\"32767\",\"FINAL\",\r\n\r\n")
         << QStringList{"-32768:12.5", "32767:0"} << "";
-    QTest::newRow("final level given 0")
-        << QByteArray("1,1,5\n2,2,0\n3,3, 0.0 \n") << QStringList{"1:5", "2:0", "3:0"} << "";
-    QTest::newRow("final level left empty")
-        << QByteArray("1,1,5\n2,2,\n") << QStringList{"1:5", "2:0"} << "";
-    QTest::newRow("final level 0 with a decimal comma")
-        << QByteArray("1;1;5\n2;2;0,0\n") << QStringList{"1:5", "2:0"} << ";";
+    QTest::newRow("a level of 0 before the final one")
+        << QByteArray("1,1,5\n2,2,0\n3,3, final \n") << QStringList{"1:5", "2:0", "3:0"} << "";
+    QTest::newRow("final with a decimal comma file")
+        << QByteArray("1;1;5,5\n2;2;Final\n") << QStringList{"1:5.5", "2:0"} << ";";
     QTest::newRow("LevelMax 1") << QByteArray("1,1,final\n") << QStringList{"1:0"} << "";
     QTest::newRow("exponents and whole-number forms")
         << QByteArray("1.0,1e1,1E+15\n2,2,final\n") << QStringList{"10:1000000000000000", "2:0"}
@@ -88,7 +86,7 @@ void TestExpDatCsv::accepted_data() {
         << QStringList{"1:1500.5", "-2:12.25", "3:0"} << "";
     QTest::newRow("; named by --delimiter, no header")
         << QByteArray("1;1;7,5\n2;2;final\n") << QStringList{"1:7.5", "2:0"} << ";";
-    QTest::newRow("sep= line, then ;") << QByteArray("sep=;\nlevel;code;xp\n1;1;10.5\n2;2;\n")
+    QTest::newRow("sep= line, then ;") << QByteArray("sep=;\nlevel;code;xp\n1;1;10.5\n2;2;final\n")
                                        << QStringList{"1:10.5", "2:0"} << "";
     QTest::newRow("a tab in the header line")
         << QByteArray("Level\tLevelCode\texperience\n1\t1\t3\n2\t2\tfinal\n")
@@ -160,9 +158,20 @@ void TestExpDatCsv::refused_data() {
     // A table whose end was lost: its last row is an ordinary level, or cut mid-line.
     QTest::newRow("cut after a level: the last row carries experience")
         << QByteArray("level,LevelCode,experience\n1,1,5\n2,2,77\n") << "" << 3
-        << "line 3: the last row, level 2, gives the experience \"77\", but the final level "
-           "carries none: a table ends with a row whose experience reads \"final\" (as export "
-           "writes it), is empty or is 0; the file may be cut short";
+        << "line 3: the last row, level 2, gives the experience \"77\" where the final level "
+           "must be marked: write final there (as export writes it); the file may be cut short";
+    // A copy cut right after a level's LevelCode, in every form a spreadsheet writes.
+    QTest::newRow("cut after the LevelCode")
+        << QByteArray("level,LevelCode,experience\n1,1,5\n2,2,\n") << "" << 3
+        << "line 3: the last row, level 2, gives the experience \"\" where the final level must "
+           "be marked: write final there";
+    QTest::newRow("cut after the LevelCode, ; and CR LF and a mark")
+        << QByteArray("\xEF\xBB\xBFlevel;LevelCode;experience\r\n1;1;5\r\n2;2;\r\n") << "" << 3
+        << "line 3: the last row, level 2, gives the experience \"\"";
+    // A table whose level holds 0, cut at a line boundary.
+    QTest::newRow("a level of 0 last") << QByteArray("1,1,5\n2,2,0\n") << "" << 2
+                                       << "line 2: the last row, level 2, gives the experience "
+                                          "\"0\" where the final level must be marked";
     QTest::newRow("cut mid-line: a field missing")
         << QByteArray("1,1,5\n2,2\n") << "" << 2
         << "line 2: expected 3 fields (level,LevelCode,experience), found 2; the file may be cut "
