@@ -30,6 +30,24 @@ namespace lxe::files::posix {
 constexpr std::string_view kTempInfix = ".lxe-tmp-";
 constexpr std::string_view kPreviousSuffix = ".lxe-prev";
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
+// The longest file name the file systems a server lives on take.
+constexpr std::size_t kNameMax = 255;
+
+// `base` and `suffix` (and `extra` more characters) as one name that fits:
+// a long base is cut in front of the suffix, so that a file whose own name
+// is long still has temporary names.
+inline std::string fitted(std::string_view base, std::string_view suffix, std::size_t extra = 0) {
+    const std::size_t room = kNameMax - suffix.size() - extra;
+    return std::string(base.substr(0, std::min(base.size(), room))) + std::string(suffix);
+}
+// What every temporary name made beside `beside` starts with.
+inline std::string tempPrefix(std::string_view beside) {
+    return fitted(beside, kTempInfix, 6);
+}
+// Where a save parks the previous backup while it replaces the file.
+inline std::string previousName(std::string_view backup) {
+    return fitted(backup, kPreviousSuffix);
+}
 constexpr std::size_t kLeftoverCompareBytes = 64 * 1024 * 1024;
 
 inline Error systemError(ErrorCode code, int errnoValue, std::string value = {}) {
@@ -269,7 +287,7 @@ public:
     // chmod or ACL.
     bool create(int folder, std::string_view beside, std::span<const char> bytes,
                 const std::optional<Ownership>& ownership, bool& ownerFailed) {
-        const std::string base = std::string(beside) + std::string(kTempInfix);
+        const std::string base = tempPrefix(beside);
         Descriptor fd;
         for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
             std::string name = randomName(base);

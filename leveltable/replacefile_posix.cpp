@@ -78,12 +78,54 @@ Descriptor openSubfolder(int folder, const std::string& name) {
         ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// The serials of the versions in a history folder, oldest first: regular
+// files whose names versionName wrote, nothing else.
+std::vector<std::uint64_t> versionSerials(int history) {
+    std::vector<std::uint64_t> found;
+    for (const Entry& entry :
+         entriesIn(history, [](std::string_view name) { return versionSerial(name) != 0; })) {
+        if (isRegular(history, entry)) {
+            found.push_back(versionSerial(entry.name));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Names at most tried past a folder, link or other file planted where the
+// next version would go.
+constexpr int kMaxSkippedNames = 64;
+
+// The name the next version of `expected` takes in a history folder: the
+// serial after the newest, past any name something else already holds (a
+// planted folder or link is never replaced). Empty when the newest version
+// already holds those bytes; errno when no name is left.
+int nextVersionName(int history, std::span<const char> expected, std::string& name) {
+    name.clear();
+    const std::vector<std::uint64_t> versions = versionSerials(history);
+    std::uint64_t serial = versions.empty() ? 0 : versions.back();
+    if (serial != 0 && sameBytes(readAt(history, versionName(serial), expected.size()), expected)) {
+        return 0; // never two versions in a row with the same bytes
+    }
+    for (int tried = 0; tried < kMaxSkippedNames; ++tried) {
+        if (serial == UINT64_MAX) {
+            return EOVERFLOW;
+        }
+        ++serial;
+        if (!exists(history, versionName(serial))) {
+            name = versionName(serial);
+            return 0;
+        }
+    }
+    return EEXIST;
+}
+
 // What a killed save can leave, cleared under the lock: temporary files, and
 // a previous backup set aside. That one goes back when the save never
 // replaced the file (the backup still equals it) or when the backup is gone.
 void clearLeftovers(const ReplaceRequest& request, int folder) {
-    const std::string prefix = request.name + std::string(kTempInfix);
-    const std::string backupPrefix = request.backupName + std::string(kTempInfix);
+    const std::string prefix = tempPrefix(request.name);
+    const std::string backupPrefix = tempPrefix(request.backupName);
     std::size_t cleared = 0;
     for (const Entry& entry : entriesIn(folder, [&](std::string_view name) {
              return name.starts_with(prefix) || name.starts_with(backupPrefix);
@@ -106,7 +148,7 @@ void clearLeftovers(const ReplaceRequest& request, int folder) {
             }
         }
     }
-    const std::string previous = request.backupName + std::string(kPreviousSuffix);
+    const std::string previous = previousName(request.backupName);
     if (!exists(folder, previous)) {
         return;
     }
@@ -144,18 +186,14 @@ public:
         if (auto made = open(); !made) {
             return made;
         }
-        const std::vector<std::uint64_t> versions = serials();
-        const std::uint64_t newest = versions.empty() ? 0 : versions.back();
-        if (newest != 0) {
-            const auto held = readAt(history_.get(), versionName(newest), request_.expected.size());
-            if (sameBytes(held, request_.expected)) {
-                return {}; // never two versions in a row with the same bytes
-            }
+        std::string added;
+        if (const int failed = nextVersionName(history_.get(), request_.expected, added);
+            failed != 0) {
+            return failure(failed);
         }
-        if (newest == UINT64_MAX) {
-            return failure(EOVERFLOW);
+        if (added.empty()) {
+            return {};
         }
-        const std::string added = versionName(newest + 1);
         bool ownerFailed = false;
         TempFile version;
         if (!version.create(history_.get(), added, request_.expected, ownership, ownerFailed)) {
@@ -193,7 +231,7 @@ public:
         if (request_.historyKeep == 0 || history_.get() < 0) {
             return;
         }
-        const std::vector<std::uint64_t> versions = serials();
+        const std::vector<std::uint64_t> versions = versionSerials(history_.get());
         if (versions.size() <= request_.historyKeep) {
             return;
         }
@@ -248,21 +286,6 @@ private:
             syncFolder(folder_);
         }
         return {};
-    }
-
-    // The serials of the versions, oldest first: regular files whose names
-    // versionName wrote, nothing else.
-    std::vector<std::uint64_t> serials() const {
-        std::vector<std::uint64_t> found;
-        for (const Entry& entry : entriesIn(history_.get(), [](std::string_view name) {
-                 return versionSerial(name) != 0;
-             })) {
-            if (isRegular(history_.get(), entry)) {
-                found.push_back(versionSerial(entry.name));
-            }
-        }
-        std::sort(found.begin(), found.end());
-        return found;
     }
 
     const ReplaceRequest& request_;
@@ -359,11 +382,47 @@ Result<void> probeRefusals(const ReplaceRequest& request, int folder, const Owne
                              (ownership.group != madeGroup && !inGroup(ownership.group)))) {
         return systemError(ErrorCode::CannotKeepOwner, EPERM);
     }
+    const long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
+    if (nameMax > 0 && request.backupName.size() > static_cast<std::size_t>(nameMax)) {
+        return systemError(ErrorCode::CannotBackUp, ENAMETOOLONG, request.backupName);
+    }
+    if (nameMax > 0 && request.historyKeep > 0 &&
+        request.historyName.size() > static_cast<std::size_t>(nameMax)) {
+        return systemError(ErrorCode::CannotKeepVersion, ENAMETOOLONG, request.historyName);
+    }
     struct stat backupInfo {};
-    if (::fstatat(folder, request.backupName.c_str(), &backupInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(backupInfo.st_mode) && !S_ISLNK(backupInfo.st_mode)) {
+    const bool hasBackup =
+        ::fstatat(folder, request.backupName.c_str(), &backupInfo, AT_SYMLINK_NOFOLLOW) == 0;
+    if (hasBackup && !S_ISREG(backupInfo.st_mode) && !S_ISLNK(backupInfo.st_mode)) {
         return systemError(ErrorCode::CannotBackUp, S_ISDIR(backupInfo.st_mode) ? EISDIR : EEXIST,
                            request.backupName);
+    }
+    if (hasBackup && S_ISREG(backupInfo.st_mode)) {
+        // An immutable or append-only backup cannot be set aside, even by root.
+        const Descriptor backup(
+            ::openat(folder, request.backupName.c_str(), kReadFlags | O_NOFOLLOW));
+        if (backup.get() >= 0 && frozen(backup.get())) {
+            return systemError(ErrorCode::CannotBackUp, EPERM, request.backupName);
+        }
+    }
+    // In a sticky folder only the owner of a name (or of the folder, or
+    // root) may rename it away.
+    const bool sticky = (folderInfo.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 &&
+                        folderInfo.st_uid != ::geteuid();
+    if (sticky && hasBackup && backupInfo.st_uid != ::geteuid()) {
+        return systemError(ErrorCode::CannotBackUp, EPERM, request.backupName);
+    }
+    if (sticky && ownership.owner != ::geteuid()) {
+        return systemError(ErrorCode::CannotReplace, EPERM);
+    }
+    // Where the previous backup is parked meanwhile: a folder or device
+    // there is not a leftover of a save, and stays as it is.
+    struct stat parked {};
+    const std::string previous = previousName(request.backupName);
+    if (::fstatat(folder, previous.c_str(), &parked, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(parked.st_mode) && !S_ISLNK(parked.st_mode)) {
+        return systemError(ErrorCode::CannotBackUp, S_ISDIR(parked.st_mode) ? EISDIR : EEXIST,
+                           previous);
     }
     if (request.historyKeep > 0) {
         struct stat historyInfo {};
@@ -381,6 +440,11 @@ Result<void> probeRefusals(const ReplaceRequest& request, int folder, const Owne
             }
             if (::faccessat(history.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
                 return systemError(ErrorCode::CannotKeepVersion, errno, request.historyName);
+            }
+            std::string next;
+            if (const int failed = nextVersionName(history.get(), request.expected, next);
+                failed != 0) {
+                return systemError(ErrorCode::CannotKeepVersion, failed, request.historyName);
             }
         }
     }
@@ -457,7 +521,7 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
                            : systemError(ErrorCode::CannotWrite, errno);
     }
 
-    const std::string previous = request.backupName + std::string(kPreviousSuffix);
+    const std::string previous = previousName(request.backupName);
     struct stat backupInfo {};
     const bool hadBackup =
         ::fstatat(folder, request.backupName.c_str(), &backupInfo, AT_SYMLINK_NOFOLLOW) == 0;

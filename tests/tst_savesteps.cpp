@@ -96,6 +96,9 @@ private slots:
     void readOnlyMountRefused();
     void newHistoryFolderLikeItsParent();
     void onlyRegularFilesAreVersions();
+    void longNameSaves();
+    void plantedNextVersionSkipped();
+    void stickyFolderSeenByDryRun();
 };
 
 void TestSaveSteps::failedStepChangesNothing_data() {
@@ -366,9 +369,35 @@ void TestSaveSteps::dryRunSeesRefusals() {
     QFETCH(ErrorCode, code);
     QFETCH(int, failure);
     Trial trial;
-    QVERIFY(QFile::remove(trial.file + ".sav"));
+    const bool frozen = plant.startsWith("chattr");
+    if (!frozen) {
+        QVERIFY(QFile::remove(trial.file + ".sav"));
+    }
     const QString history = trial.file + ".history";
-    if (plant == "history file") {
+    struct Unfreeze {
+        QString path;
+        ~Unfreeze() {
+            if (!path.isEmpty()) {
+                QProcess::execute("chattr", {"-i", "-a", path});
+            }
+        }
+    } unfreeze;
+    if (frozen) {
+        if (QProcess::execute("chattr", {plant.mid(7), trial.file + ".sav"}) != 0) {
+            QSKIP("no chattr here, or a file system without the flag");
+        }
+        unfreeze.path = trial.file + ".sav";
+    } else if (plant == "parked folder") {
+        writeAll(trial.file + ".sav", trial.olderBackup);
+        QVERIFY(QDir(trial.script).mkpath("Exp.dat.sav.lxe-prev/inside"));
+    } else if (plant == "largest serial") {
+        QVERIFY(QDir().mkpath(history));
+        writeAll(history + "/18446744073709551615.dat", "planted");
+    } else if (plant == "long name") {
+        const QString longName = trial.script + "/" + QString(252, 'x');
+        QVERIFY(QFile::rename(trial.file, longName));
+        trial.file = longName;
+    } else if (plant == "history file") {
         writeAll(history, "planted");
     } else if (plant == "history link") {
         QVERIFY(QDir(trial.root.path()).mkdir("elsewhere"));
@@ -389,6 +418,11 @@ void TestSaveSteps::dryRunSeesRefusals() {
     QCOMPARE(saved.error().code, code);
     QCOMPARE(saved.error().systemError, failure);
     QCOMPARE(readAll(trial.file), trial.old);
+    if (plant == "parked folder") {
+        QVERIFY2(saved.error().message.find("Exp.dat.sav.lxe-prev") != std::string::npos,
+                 saved.error().message.c_str());
+        QCOMPARE(readAll(trial.file + ".sav"), trial.olderBackup);
+    }
     if (plant == "history link") {
         QCOMPARE(trial.entries(trial.root.path() + "/elsewhere"), QStringList());
     }
@@ -457,6 +491,77 @@ void TestSaveSteps::onlyRegularFilesAreVersions() {
     QCOMPARE(versions.value().size(), std::size_t(1));
     QCOMPARE(versions.value().front().serial, std::uint64_t(1));
     QCOMPARE(readAll(trial.root.path() + "/target.dat"), trial.old);
+}
+
+// A file name as long as its history folder's name allows (247 bytes, and
+// 251 without a history): its temporary names are cut to fit, and the save
+// works, a second one included (which parks the first one's backup).
+void TestSaveSteps::longNameSaves() {
+    for (const auto& [length, keep] : {std::pair{247, std::size_t(20)}, {251, std::size_t(0)}}) {
+        Trial trial;
+        const QString longName = trial.script + "/" + QString(length, 'x');
+        QVERIFY(QFile::rename(trial.file, longName));
+        QVERIFY(QFile::rename(trial.file + ".sav", longName + ".sav"));
+        trial.file = longName;
+        QVERIFY(trial.load());
+        editor::SaveOptions options;
+        options.historyKeep = keep;
+        const auto checked = trial.session.checkSave(options);
+        QVERIFY2(checked, checked ? "" : checked.error().message.c_str());
+        const auto saved = trial.session.save(options);
+        QVERIFY2(saved, saved ? "" : saved.error().message.c_str());
+        QCOMPARE(readAll(longName + ".sav"), trial.old);
+        QCOMPARE(trial.entries(trial.script).size(), keep > 0 ? 3 : 2);
+    }
+}
+
+// A folder and a link named like the next versions are passed over, never
+// replaced: the version goes to the first free serial.
+void TestSaveSteps::plantedNextVersionSkipped() {
+    Trial trial;
+    const QString history = trial.file + ".history";
+    QVERIFY(QDir().mkpath(history + "/000002.dat/inside"));
+    writeAll(history + "/000001.dat", "an older version");
+    writeAll(trial.root.path() + "/target.dat", "theirs");
+    QVERIFY(QFile::link(trial.root.path() + "/target.dat", history + "/000003.dat"));
+    QVERIFY(trial.load());
+    QVERIFY(trial.session.checkSave({}));
+    const auto saved = trial.session.save();
+    QVERIFY2(saved, saved ? "" : saved.error().message.c_str());
+    QCOMPARE(readAll(history + "/000004.dat"), trial.old);
+    QVERIFY(QFileInfo(history + "/000002.dat/inside").isDir());
+    QVERIFY(QFileInfo(history + "/000003.dat").isSymLink());
+    QCOMPARE(readAll(trial.root.path() + "/target.dat"), QByteArray("theirs"));
+}
+
+// In a sticky folder (as /tmp is) an owner of Exp.dat who does not own its
+// backup cannot set the backup aside: the dry run says so, as the save does.
+void TestSaveSteps::stickyFolderSeenByDryRun() {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        QSKIP("needs root and setpriv to act as two users");
+    }
+    Trial trial;
+    const QByteArray script = QFile::encodeName(trial.script);
+    QCOMPARE(::chmod(QFile::encodeName(trial.root.path()), 0755), 0);
+    QCOMPARE(::chmod(script, 01777), 0);
+    QCOMPARE(::chown(QFile::encodeName(trial.file), 2001, 2001), 0);
+    QCOMPARE(::chown(QFile::encodeName(trial.file + ".sav"), 2002, 2002), 0);
+    const auto runAs = [&](const QStringList& args) {
+        QProcess program;
+        program.start("setpriv", QStringList{"--reuid=2001", "--regid=2001", "--clear-groups",
+                                             EXPDAT_PROGRAM} +
+                                     args);
+        program.waitForFinished(60000);
+        return std::make_pair(program.exitCode(), QString::fromUtf8(program.readAllStandardError()));
+    };
+    const auto [dryCode, dryErr] = runAs({"set", "--dry-run", trial.file, "2=5"});
+    const auto [code, err] = runAs({"set", trial.file, "2=5"});
+    QCOMPARE(code, 1);
+    QCOMPARE(dryCode, 1);
+    QVERIFY2(dryErr.contains("cannot write the backup") && dryErr.contains("Operation not permitted"),
+             qPrintable(dryErr));
+    QCOMPARE(dryErr.mid(dryErr.indexOf(':')), err.mid(err.indexOf(':')));
+    QCOMPARE(readAll(trial.file), trial.old);
 }
 
 QTEST_GUILESS_MAIN(TestSaveSteps)
