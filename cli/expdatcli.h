@@ -28,6 +28,9 @@ inline constexpr int kExitSavedUnsure = 4;
 // What one run did beyond its exit status.
 struct RunFacts {
     bool wroteFile = false; // at least one file was saved (replaced)
+    // Whether exit status 1 tells a result (check: a file is invalid; diff:
+    // the files differ): output that could not be written is then trouble, 2.
+    bool statusIsResult = false;
 };
 
 // Runs one command line, the program name left out: `args` is for example

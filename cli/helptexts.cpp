@@ -375,7 +375,8 @@ Exit status:
      check: a file is invalid (with --strict: or has a warning); diff: the
      files differ
   2  usage error: unknown command or option, missing or malformed argument;
-     diff: a file could not be loaded
+     diff: a file could not be loaded; diff and check: their report could
+     not be written
   3  only with --exit-code: a file changed (or, with --dry-run, would change)
   4  a file was saved, but reading it back or writing the report failed;
      running the command again would apply the edit twice

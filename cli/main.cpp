@@ -29,7 +29,11 @@ int runAndFlush(const std::vector<std::string>& args) {
                   << (facts.wroteFile ? "; the edit was saved all the same: do not run it again"
                                       : "")
                   << '\n';
-        return facts.wroteFile ? lxe::cli::kExitSavedUnsure : lxe::cli::kExitFailed;
+        if (facts.wroteFile) {
+            return lxe::cli::kExitSavedUnsure;
+        }
+        // Never a result that was not told: for diff and check 1 is one.
+        return facts.statusIsResult ? lxe::cli::kExitUsage : lxe::cli::kExitFailed;
     }
     return status;
 }

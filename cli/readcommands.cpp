@@ -128,6 +128,9 @@ int runShow(const CommandLine& line, const Io& io) {
 }
 
 int runCheck(const CommandLine& line, const Io& io) {
+    if (io.facts != nullptr) {
+        io.facts->statusIsResult = true;
+    }
     if (line.operands.empty()) {
         return io.usageError("expects at least one FILE");
     }
@@ -230,6 +233,9 @@ int runExport(const CommandLine& line, const Io& io) {
 }
 
 int runDiff(const CommandLine& line, const Io& io) {
+    if (io.facts != nullptr) {
+        io.facts->statusIsResult = true;
+    }
     if (line.operands.size() != 2) {
         return io.usageError("expects two files, A and B");
     }

@@ -53,6 +53,10 @@ void TestExpdatProgram::failedStandardOutputFails_data() {
     QTest::newRow("export to -") << QStringList{QStringLiteral("export"), QStringLiteral("--csv"),
                                                 QStringLiteral("-")}
                                  << 1 << false;
+    // Where 1 is a result (different files, an invalid file), lost output is trouble: 2.
+    QTest::newRow("diff of equal files") << QStringList{QStringLiteral("diff"), QStringLiteral("{file}")}
+                                         << 2 << false;
+    QTest::newRow("check") << QStringList{QStringLiteral("check")} << 2 << false;
     // A save whose report is lost: 4, so that a script does not run it again.
     QTest::newRow("set") << QStringList{QStringLiteral("set"), QStringLiteral("3=12345")} << 4
                          << true;
@@ -72,6 +76,7 @@ void TestExpdatProgram::failedStandardOutputFails() {
     const QString file = dir.filePath(QStringLiteral("Exp.dat"));
     writeAll(file, toQt(testbytes::simpleFile(150)));
     args.insert(1, file);
+    args.replaceInStrings(QStringLiteral("{file}"), file);
     const Ran ran = runProgram(args, QStringLiteral("/dev/full"));
     QCOMPARE(ran.code, code);
     QVERIFY2(ran.err.contains(QStringLiteral("cannot write to standard output")),
