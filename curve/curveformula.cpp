@@ -90,6 +90,28 @@ Result<void> checkFormula(std::string_view formula) {
         return Error("the formula is " + std::to_string(formula.size()) +
                      " bytes long; a formula may have at most " + std::to_string(kMaxFormulaBytes));
     }
+    // muParser would assign to L, old or LevelMax ("L=5" sets every level
+    // to 5): a formula only computes, so an "=" that does not compare is a
+    // mistake for "==", refused before anything is computed.
+    for (std::size_t at = formula.find('='); at != std::string_view::npos;
+         at = formula.find('=', at + 1)) {
+        const char before = at > 0 ? formula[at - 1] : ' ';
+        const char after = at + 1 < formula.size() ? formula[at + 1] : ' ';
+        if (after == '=') {
+            ++at; // "==": the second "=" is part of it
+            continue;
+        }
+        if (before == '<' || before == '>' || before == '!') {
+            continue;
+        }
+        const bool compound = before == '+' || before == '-' || before == '*' || before == '/';
+        Error error("the formula " + quoted(formula) + " assigns with \"" +
+                    std::string(formula.substr(at - (compound ? 1 : 0), compound ? 2 : 1)) +
+                    "\" at byte " + std::to_string(at + 1 - (compound ? 1 : 0)) +
+                    "; a formula only computes and compares: write \"==\" to compare");
+        error.value = std::string(formula);
+        return error;
+    }
     const auto library = MuParserLibrary::shared();
     if (!library) {
         return library.error();

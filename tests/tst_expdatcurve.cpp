@@ -143,6 +143,11 @@ void TestExpdatCurve::shapes_data() {
         << five << QStringList{"--formula", "L/3"} << "0 0 1 1 1";
     QTest::newRow("formula condition")
         << five << QStringList{"--formula", "L < 3 ? old : old*2"} << "100 200 600 800 1000";
+    QTest::newRow("formula comparisons")
+        << five << QStringList{"--formula", "L==2 || L>=5 ? 1 : L<=1 ? 2 : L!=3 ? 3 : 4"}
+        << "2 1 4 3 1";
+    QTest::newRow("formula of 1000 bytes")
+        << five << QStringList{"--formula", "L" + QString(" ").repeated(999)} << "1 2 3 4 5";
 
     // Anchors: two give a geometric stretch, more the monotone cubic in log space.
     QTest::newRow("two anchors") << kTen << QStringList{"--through", "1=100,3=400"}
@@ -213,6 +218,19 @@ void TestExpdatCurve::refusals_data() {
     QTest::newRow("formula of 100 kB")
         << five << QStringList{"--formula", "L" + QString("+L").repeated(50'000)} << usage
         << QStringList{"100001 bytes long"};
+    // Assignment would set every level: a typo for "==" is refused, naming the "=".
+    QTest::newRow("formula assigns to L")
+        << five << QStringList{"--formula", "L=5 ? 100 : old"} << usage
+        << QStringList{"assigns with \"=\" at byte 2", "write \"==\" to compare"};
+    QTest::newRow("formula assigns to LevelMax")
+        << five << QStringList{"--formula", "LevelMax=1"} << usage
+        << QStringList{"assigns with \"=\" at byte 9"};
+    QTest::newRow("formula adds in place")
+        << five << QStringList{"--formula", "old+=1"} << usage
+        << QStringList{"assigns with \"+=\" at byte 4"};
+    QTest::newRow("formula of 1001 bytes")
+        << five << QStringList{"--formula", "L" + QString(" ").repeated(1000)} << usage
+        << QStringList{"1001 bytes long"};
     QTest::newRow("formula of two values")
         << five << QStringList{"--formula", "L,2"} << usage << QStringList{"gives 2 values"};
     QTest::newRow("formula not a number") << five << QStringList{"--formula", "sqrt(3-L)"} << failed
