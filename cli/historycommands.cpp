@@ -95,11 +95,12 @@ struct VersionNumber {
 
 std::optional<VersionNumber> versionNumberIn(const std::string& which) {
     const bool fromNewest = which.starts_with('-');
-    const auto number = wholeNumberIn(fromNewest ? which.substr(1) : which, 1, 1'000'000'000);
+    const auto number =
+        files::serialNumber(std::string_view(which).substr(fromNewest ? 1 : 0));
     if (!number) {
         return std::nullopt;
     }
-    return VersionNumber{fromNewest, static_cast<std::uint64_t>(*number)};
+    return VersionNumber{fromNewest, *number};
 }
 
 struct KeptVersion {

@@ -91,6 +91,12 @@ JsonWriter& JsonWriter::integer(long long value) {
     return *this;
 }
 
+JsonWriter& JsonWriter::unsignedInteger(unsigned long long value) {
+    separate();
+    out_ += std::to_string(value);
+    return *this;
+}
+
 JsonWriter& JsonWriter::number(double value) {
     if (!std::isfinite(value)) {
         return null();

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -31,8 +32,14 @@ public:
     // shownName so that it reads back to its bytes.
     JsonWriter& text(std::string_view value);
     JsonWriter& name(std::string_view value);
+    // A whole number, signed or unsigned, in its own type's range (a
+    // version's serial may exceed what a signed 64-bit number holds).
     template <std::integral Number> JsonWriter& number(Number value) {
-        return integer(static_cast<long long>(value));
+        if constexpr (std::is_unsigned_v<Number>) {
+            return unsignedInteger(static_cast<unsigned long long>(value));
+        } else {
+            return integer(static_cast<long long>(value));
+        }
     }
     // A finite number as the list shows it (formatNumber, "1500", "1.5E+15"),
     // else null.
@@ -57,6 +64,7 @@ public:
 
 private:
     JsonWriter& integer(long long value);
+    JsonWriter& unsignedInteger(unsigned long long value);
     void separate();
 
     std::string out_;

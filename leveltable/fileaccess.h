@@ -183,6 +183,10 @@ Result<void> writeFileAtomically(const Folder& folder, const std::string& name,
 // "0000017.dat" do not), so that no planted name can hide or shift versions.
 std::uint64_t versionSerial(std::string_view name);
 std::string versionName(std::uint64_t serial);
+// A serial as an operator writes it ("17", "000017"): decimal digits only,
+// 1 up to the largest serial a name can hold; nullopt for anything else.
+// versionSerial reads names with it, and the command line version numbers.
+std::optional<std::uint64_t> serialNumber(std::string_view digits);
 
 // The steps of the file layer a test may pause or make fail, deterministically,
 // where a hostile program or a failing disk could act.

@@ -15,14 +15,21 @@ std::uint64_t versionSerial(std::string_view name) {
     if (!name.ends_with(kEnding)) {
         return 0;
     }
-    const std::string_view digits = name.substr(0, name.size() - kEnding.size());
+    const auto serial = serialNumber(name.substr(0, name.size() - kEnding.size()));
+    return serial && versionName(*serial) == name ? *serial : 0;
+}
+
+std::optional<std::uint64_t> serialNumber(std::string_view digits) {
     std::uint64_t serial = 0;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
     const auto [end, failure] =
         std::from_chars(digits.data(), digits.data() + digits.size(), serial);
-    if (digits.empty() || failure != std::errc{} || end != digits.data() + digits.size()) {
-        return 0;
+    if (failure != std::errc{} || end != digits.data() + digits.size() || serial == 0) {
+        return std::nullopt;
     }
-    return versionName(serial) == name ? serial : 0;
+    return serial;
 }
 
 std::string versionName(std::uint64_t serial) {

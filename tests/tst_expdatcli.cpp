@@ -45,6 +45,7 @@ class TestExpDatCli : public QObject {
 
 private slots:
     void init();
+    void largeVersionNumbers();
 
     void helpAndVersion_data();
     void helpAndVersion();
@@ -686,6 +687,32 @@ void TestExpDatCli::failedExportLeavesItsTarget() {
              qPrintable(result.err));
     QCOMPARE(readAll(path("levels.csv")), earlier);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), (QStringList{"Exp.dat", "levels.csv"}));
+}
+
+// Every version history lists, restore and FILE@N take: one unsigned
+// number from the name to the report, however large.
+void TestExpDatCli::largeVersionNumbers() {
+    writeAll(path("Exp.dat"), workedExample("750"));
+    QVERIFY(QDir(dir_->path()).mkdir("Exp.dat.history"));
+    writeAll(path("Exp.dat.history/1000000001.dat"), workedExample("100"));
+    writeAll(path("Exp.dat.history/18446744073709551609.dat"), workedExample("200"));
+    const CliRun listed = run({"history", "--json", "{dir}/Exp.dat"});
+    QCOMPARE(listed.code, cli::kExitOk);
+    QVERIFY2(listed.out.contains("\"version\":1000000001,") &&
+                 listed.out.contains("\"version\":18446744073709551609,"),
+             qPrintable(listed.out));
+    const CliRun compared = run({"diff", "{dir}/Exp.dat@18446744073709551609", "{dir}/Exp.dat"});
+    QCOMPARE(compared.code, cli::kExitFailed); // they differ
+    QVERIFY2(compared.out.contains("level 1: experience 200 -> 750"), qPrintable(compared.out));
+    const CliRun restored = run({"restore", "{dir}/Exp.dat", "1000000001"});
+    QVERIFY2(restored.code == cli::kExitOk, qPrintable(restored.err));
+    QCOMPARE(readAll(path("Exp.dat")), workedExample("100"));
+    // What is no serial stays a usage of its own.
+    for (const char* word : {"+5", "1e3", "18446744073709551616", "0"}) {
+        const CliRun refused = run({"restore", "{dir}/Exp.dat", word});
+        QCOMPARE(refused.code, cli::kExitFailed);
+        QVERIFY2(refused.err.contains("is no version number"), qPrintable(refused.err));
+    }
 }
 
 void TestExpDatCli::importReplacesAnUnloadableFile() {
