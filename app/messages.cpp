@@ -1,10 +1,12 @@
 #include "messages.h"
 
 #include "expdatlayout.h"
+#include "messagetext.h"
 #include "numbertext.h"
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -357,13 +359,43 @@ QString englishSystemText(int systemError) {
 
 } // namespace
 
+namespace {
+
+// A character that would start a line or reorder one in the message: C0 and
+// C1 controls, DEL, the line and paragraph separators and the bidirectional
+// embeddings, overrides and isolates.
+bool reordersOrBreaks(char16_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x2028 && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
 QString shownText(const std::string& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (utf8.hasError()) {
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
-    return text;
+    if (std::none_of(text.cbegin(), text.cend(),
+                     [](QChar c) { return reordersOrBreaks(c.unicode()); })) {
+        return text;
+    }
+    // Each such character as the bytes of its UTF-8 form, as the command line shows it.
+    QString shown;
+    for (const QChar c : text) {
+        if (!reordersOrBreaks(c.unicode())) {
+            shown += c;
+            continue;
+        }
+        std::string escaped;
+        for (const char byte : QString(c).toUtf8()) {
+            escaped += "\\x";
+            appendHexDigits(escaped, static_cast<unsigned char>(byte));
+        }
+        shown += QString::fromLatin1(escaped);
+    }
+    return shown;
 }
 
 QString elidedText(const QString& text, Language language, qsizetype limit) {

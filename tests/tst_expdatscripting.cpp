@@ -898,7 +898,9 @@ std::string expectedShown(const std::string& name) {
                                 QString::fromUtf8(piece).toUtf8() == piece &&
                                 !QString::fromUtf8(piece).contains(QChar::ReplacementCharacter);
         const char32_t code = wellFormed ? QString::fromUtf8(piece).toUcs4().front() : 0;
-        const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F);
+        const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F) ||
+                             (code >= 0x2028 && code <= 0x202E) ||
+                             (code >= 0x2066 && code <= 0x2069);
         if (!wellFormed) {
             length = 1;
         }
@@ -934,7 +936,9 @@ bool printable(const std::string& text) {
             return false;
         }
         for (const QChar c : decoded) {
-            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x2028 && u <= 0x202E) ||
+                (u >= 0x2066 && u <= 0x2069)) {
                 return false;
             }
         }
@@ -954,6 +958,16 @@ void TestExpDatScripting::namesCannotForgeReports_data() {
     QTest::newRow("a C1 control (CSI)") << QByteArray("a\xC2\x9B"
                                                       "2Kb.dat");
     QTest::newRow("a tab, DEL and UTF-8") << QByteArray("\xC3\xA9t\xC3\xA9\tb\x7F.dat");
+    // Characters that start a line or read a name backwards where they are honoured.
+    QTest::newRow("a line separator") << QByteArray("x.dat\xE2\x80\xA8" "forged.dat: valid");
+    QTest::newRow("a paragraph separator") << QByteArray("x\xE2\x80\xA9y.dat");
+    QTest::newRow("a right-to-left override") << QByteArray("exe.\xE2\x80\xAEtad.dat");
+    QTest::newRow("a left-to-right embedding and its pop")
+        << QByteArray("a\xE2\x80\xAA" "b\xE2\x80\xAC" "c.dat");
+    QTest::newRow("a right-to-left isolate") << QByteArray("a\xE2\x81\xA7" "b\xE2\x81\xA9.dat");
+    // Neighbours of those that are plain text stay as they are.
+    QTest::newRow("an en dash and a narrow space")
+        << QByteArray("a\xE2\x80\x93" "b\xE2\x80\xAF" "c.dat");
 }
 
 // A file's name can neither break a report's line nor pass for another name:
