@@ -1,13 +1,19 @@
-// Reading, listing, identity and the save's lock on Windows, through the wide
-// API so that long paths and names in any script work.
+// Reading, resolving paths, listing, identity and the save's lock on Windows,
+// through the wide API so that long paths and names in any script work.
 
 #include "fileaccess.h"
 #include "winfiles.h"
 
+#include <aclapi.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sddl.h>
 #include <thread>
+#include <vector>
 
 namespace lxe::files {
 
@@ -47,94 +53,603 @@ std::string shownPath(std::wstring path) {
     return utf8Of(path);
 }
 
-} // namespace
-
-Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
-    // Every share mode granted: reading never keeps the game server or another
-    // save from the file.
-    const Handle file = openExisting(path, GENERIC_READ);
-    if (!file.valid()) {
-        return lastError(ErrorCode::CannotRead);
-    }
-    if (auto regular = checkRegular(file.get()); !regular) {
-        return regular.error();
-    }
-    return readOpened(file.get(), maxBytes);
+// A device ("\\.\NUL", "CON"): no folder holds it, there is nothing to resolve.
+bool isDevice(const std::wstring& longForm) {
+    return longForm.starts_with(L"\\\\.\\");
 }
 
-Result<std::string> resolvedPath(const std::string& path) {
-    const DWORD attributes = attributesOf(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return lastError(ErrorCode::CannotRead);
-    }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        return path;
-    }
-    // A symbolic link (or a junction on the way): the file it ends at.
-    const Handle file = openExisting(path, FILE_READ_ATTRIBUTES);
-    if (!file.valid()) {
-        return lastError(ErrorCode::CannotRead);
-    }
-    const DWORD needed = ::GetFinalPathNameByHandleW(file.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+// The path an open handle resolved to, "\\?\C:\x"; nothing where the system
+// cannot say (Wine past MAX_PATH).
+std::optional<std::wstring> finalPathOf(HANDLE handle) {
+    const DWORD needed = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
     if (needed == 0) {
-        return lastError(ErrorCode::CannotRead);
+        return std::nullopt;
     }
-    std::wstring target(needed, L'\0');
+    std::wstring path(needed, L'\0');
     const DWORD length =
-        ::GetFinalPathNameByHandleW(file.get(), target.data(), needed, FILE_NAME_NORMALIZED);
+        ::GetFinalPathNameByHandleW(handle, path.data(), needed, FILE_NAME_NORMALIZED);
     if (length == 0 || length >= needed) {
-        return lastError(ErrorCode::CannotRead);
+        return std::nullopt;
     }
-    target.resize(length);
-    return shownPath(target);
+    path.resize(length);
+    return path;
 }
 
-Result<FileIdentity> identityOf(const std::string& path) {
-    const Handle file = openExisting(path, FILE_READ_ATTRIBUTES);
-    if (!file.valid()) {
-        return lastError(ErrorCode::CannotRead);
+// Owners. On Windows root's part is played by Administrators, SYSTEM and
+// TrustedInstaller; a security identifier is kept as its bytes, none when the
+// system does not tell it (a volume without permissions, a folder whose
+// permissions hide its owner from this user).
+using Sid = std::vector<BYTE>;
+
+Sid copied(PSID sid) {
+    if (sid == nullptr || !::IsValidSid(sid)) {
+        return {};
     }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info)) {
-        return lastError(ErrorCode::CannotRead);
+    Sid copy(::GetLengthSid(sid));
+    if (!::CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid)) {
+        return {};
     }
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-                            info.nFileIndexLow};
+    return copy;
 }
 
-Result<FileInFolder> openFileFolder(const std::string& path) {
-    auto shown = resolvedPath(path);
-    if (!shown) {
-        return shown.error();
+Sid ownerOf(HANDLE handle) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return {};
     }
-    // Links on the way to the folder are followed once, here; the handle
-    // stays open for as long as the session has the file.
-    Handle folder = openExisting(folderOf(shown.value()),
-                                 FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
-                                     READ_CONTROL | SYNCHRONIZE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE);
+    Sid sid = copied(owner);
+    ::LocalFree(descriptor);
+    return sid;
+}
+
+// Who this program runs as: its user, the owner it gives what it makes
+// (Administrators, for an elevated administrator), and whether it runs with
+// an administrator's rights.
+struct Account {
+    Sid user;
+    Sid defaultOwner;
+    bool elevated = false;
+};
+
+const Account& thisAccount() {
+    static const Account account = [] {
+        Account found;
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            return found;
+        }
+        const Handle held(token);
+        const auto information = [&](TOKEN_INFORMATION_CLASS what) {
+            DWORD size = 0;
+            ::GetTokenInformation(token, what, nullptr, 0, &size);
+            std::vector<BYTE> bytes(size);
+            if (size == 0 || !::GetTokenInformation(token, what, bytes.data(), size, &size)) {
+                bytes.clear();
+            }
+            return bytes;
+        };
+        if (const auto user = information(TokenUser); !user.empty()) {
+            found.user = copied(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+        }
+        if (const auto owner = information(TokenOwner); !owner.empty()) {
+            found.defaultOwner = copied(reinterpret_cast<const TOKEN_OWNER*>(owner.data())->Owner);
+        }
+        TOKEN_ELEVATION elevation{};
+        DWORD size = 0;
+        found.elevated =
+            ::GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+            elevation.TokenIsElevated != 0;
+        std::array<BYTE, SECURITY_MAX_SID_SIZE> administrators{};
+        DWORD length = administrators.size();
+        BOOL member = FALSE;
+        if (::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators.data(),
+                                 &length) &&
+            ::CheckTokenMembership(nullptr, administrators.data(), &member) && member) {
+            found.elevated = true;
+        }
+        return found;
+    }();
+    return account;
+}
+
+bool administrative(const Sid& sid) {
+    if (sid.empty()) {
+        return false;
+    }
+    static const Sid trustedInstaller = [] {
+        PSID made = nullptr;
+        Sid copy;
+        if (::ConvertStringSidToSidW(
+                L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", &made)) {
+            copy = copied(made);
+            ::LocalFree(made);
+        }
+        return copy;
+    }();
+    const PSID id = const_cast<BYTE*>(sid.data());
+    return ::IsWellKnownSid(id, WinBuiltinAdministratorsSid) ||
+           ::IsWellKnownSid(id, WinLocalSystemSid) || sid == trustedInstaller;
+}
+
+bool mine(const Sid& sid) {
+    const Account& account = thisAccount();
+    return !sid.empty() && (sid == account.user || sid == account.defaultOwner);
+}
+
+// An account as messages name it: "DOMAIN\name", else its SID's text.
+std::string accountName(const Sid& sid) {
+    if (sid.empty()) {
+        return "an owner Windows does not tell";
+    }
+    const PSID id = const_cast<BYTE*>(sid.data());
+    std::array<wchar_t, 256> name{};
+    std::array<wchar_t, 256> domain{};
+    DWORD nameLength = name.size();
+    DWORD domainLength = domain.size();
+    SID_NAME_USE use{};
+    if (::LookupAccountSidW(nullptr, id, name.data(), &nameLength, domain.data(), &domainLength,
+                            &use)) {
+        const std::wstring account = domainLength == 0
+                                         ? std::wstring(name.data())
+                                         : std::wstring(domain.data()) + L"\\" + name.data();
+        return utf8Of(account);
+    }
+    LPWSTR text = nullptr;
+    if (::ConvertSidToStringSidW(id, &text)) {
+        std::string shown = utf8Of(text);
+        ::LocalFree(text);
+        return shown;
+    }
+    return "an owner Windows does not tell";
+}
+
+// Resolving a path, as on POSIX: once, one name at a time from its root,
+// each name opened without following a link there. A link is followed only
+// when it belongs to the administrators, to the owner of the folder that
+// holds it, or (in a folder of this user's own) to this user; and a link in
+// a folder that is not the administrators' leads to a file, or a folder, of
+// that folder's owner, in a folder of that owner.
+
+constexpr int kMaxLinksFollowed = 40;
+constexpr std::size_t kReparseBufferBytes = 16 * 1024;
+
+// An entry opened to look at: its attributes and owner, never its data, so
+// that a file another program holds without sharing it opens all the same.
+// Where the permissions keep the owner from this user, it opens without.
+Handle openToLook(const std::wstring& path, DWORD share) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+    Handle entry(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+                               share, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!entry.valid() && ::GetLastError() == ERROR_ACCESS_DENIED) {
+        entry = Handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, share,
+                                     nullptr, OPEN_EXISTING, flags, nullptr));
+    }
+    return entry;
+}
+
+// A folder reached while resolving: its handle, held without delete sharing
+// so that neither it nor a folder above it is renamed or removed while the
+// walk goes on by its path, and that long path.
+struct Place {
+    std::shared_ptr<Handle> handle;
+    std::wstring path;
+    Sid owner() const { return ownerOf(handle->get()); }
+};
+
+// Where a path leads: the folder its last name lies in and that name, which
+// may be missing, or "." for the folder itself.
+struct Reached {
+    Place folder;
+    std::wstring name;
+};
+
+std::wstring childOf(const std::wstring& folder, std::wstring_view name) {
+    if (name == L".") {
+        return folder;
+    }
+    return folder.ends_with(L'\\') ? folder + std::wstring(name)
+                                   : folder + L'\\' + std::wstring(name);
+}
+
+// A long path's root ("\\?\C:\", "\\?\UNC\server\share\", "\\?\Volume{...}\")
+// and its names, "." and ".." resolved by their spelling as Windows resolves
+// them (GetFullPathNameW leaves a "\\?\" path as it is).
+bool splitPath(const std::wstring& full, std::wstring& root, std::vector<std::wstring>& names) {
+    constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+    if (!full.starts_with(kLongPrefix)) {
+        return false;
+    }
+    std::size_t at = kLongPrefix.size();
+    int rootNames = 1;
+    if (full.compare(at, 4, L"UNC\\") == 0) {
+        at += 4;
+        rootNames = 2;
+    }
+    for (int i = 0; i < rootNames && at < full.size(); ++i) {
+        const std::size_t slash = full.find_first_of(L"\\/", at);
+        at = slash == std::wstring::npos ? full.size() : slash + 1;
+    }
+    root = full.substr(0, at);
+    if (!root.ends_with(L'\\')) {
+        root += L'\\';
+    }
+    names.clear();
+    while (at < full.size()) {
+        const std::size_t slash = std::min(full.find_first_of(L"\\/", at), full.size());
+        const std::wstring name = full.substr(at, slash - at);
+        if (name == L"..") {
+            if (!names.empty()) {
+                names.pop_back();
+            }
+        } else if (!name.empty() && name != L".") {
+            names.push_back(name);
+        }
+        at = slash + 1;
+    }
+    return true;
+}
+
+// Where a symbolic link or a junction leads, read from the link itself, as
+// a long path; nothing for a link of another kind or a target that is no
+// path of this system's, which the system is then asked to follow.
+std::optional<std::wstring> reparseTarget(HANDLE link, const std::wstring& folder) {
+    std::vector<BYTE> data(kReparseBufferBytes);
+    DWORD got = 0;
+    if (!::DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                           static_cast<DWORD>(data.size()), &got, nullptr) ||
+        got < 16) {
+        return std::nullopt;
+    }
+    const auto number = [&](std::size_t at, auto value) {
+        std::memcpy(&value, data.data() + at, sizeof value);
+        return value;
+    };
+    const ULONG tag = number(0, ULONG{});
+    std::size_t names = 0;
+    bool relative = false;
+    if (tag == IO_REPARSE_TAG_SYMLINK && got >= 20) {
+        relative = (number(16, ULONG{}) & 1) != 0; // SYMLINK_FLAG_RELATIVE
+        names = 20;
+    } else if (tag == IO_REPARSE_TAG_MOUNT_POINT) {
+        names = 16;
+    } else {
+        return std::nullopt;
+    }
+    const std::size_t offset = names + number(8, USHORT{});
+    const std::size_t length = number(10, USHORT{});
+    if (length == 0 || length % 2 != 0 || offset + length > got) {
+        return std::nullopt;
+    }
+    std::wstring target(length / 2, L'\0');
+    std::memcpy(target.data(), data.data() + offset, length);
+    if (relative) {
+        // From the link's folder; a target starting with "\" from its drive's root.
+        if (target.starts_with(L'\\')) {
+            std::wstring root;
+            std::vector<std::wstring> unused;
+            return splitPath(folder, root, unused) ? std::optional(root + target.substr(1))
+                                                   : std::nullopt;
+        }
+        return childOf(folder, target);
+    }
+    if (target.starts_with(L"\\??\\")) {
+        return L"\\\\?\\" + target.substr(4);
+    }
+    return std::nullopt;
+}
+
+// Where the system takes a link: the final path of what it opens through it.
+Result<std::wstring> finalPathThrough(const std::wstring& link) {
+    const Handle entry(::CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!entry.valid()) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    auto path = finalPathOf(entry.get());
+    if (!path) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    return std::move(*path);
+}
+
+class SafeWalk {
+public:
+    bool throughLink = false;
+
+    // Resolves `full`, a long path, the last name followed when it is a link
+    // and `followLast` is set.
+    Result<Reached> walk(const std::wstring& full, bool followLast) {
+        std::wstring root;
+        std::vector<std::wstring> names;
+        if (!splitPath(full, root, names)) {
+            return errnoError(ErrorCode::CannotRead, ENOENT);
+        }
+        Handle start = openToLook(root, kShareButDelete);
+        if (!start.valid()) {
+            return lastError(ErrorCode::CannotRead);
+        }
+        Place here{std::make_shared<Handle>(std::move(start)), root};
+        if (names.empty()) {
+            return Reached{std::move(here), L"."};
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const bool last = i + 1 == names.size();
+            const std::wstring& name = names[i];
+            if (last && !followLast) {
+                return Reached{std::move(here), name};
+            }
+            const std::wstring path = childOf(here.path, name);
+            const DWORD pathAttributes = ::GetFileAttributesW(path.c_str());
+            // The last name is not held: only a link there is looked into.
+            if (last && (pathAttributes == INVALID_FILE_ATTRIBUTES ||
+                         (pathAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)) {
+                return Reached{std::move(here), name};
+            }
+            Handle entry = openToLook(path, last ? kShareAll : kShareButDelete);
+            if (!entry.valid()) {
+                return lastError(ErrorCode::CannotRead);
+            }
+            if (const LinkKind kind = linkKind(entry.get(), pathAttributes)) {
+                auto followed = follow(here, name, entry.get(), kind.hidden);
+                if (!followed || last) {
+                    return followed;
+                }
+                auto entered = enter(followed.value());
+                if (!entered) {
+                    return entered.error();
+                }
+                here = std::move(entered).value();
+                continue;
+            }
+            if (last) {
+                return Reached{std::move(here), name};
+            }
+            if (auto folder = asFolder(entry); !folder) {
+                return folder.error();
+            }
+            here = Place{std::make_shared<Handle>(std::move(entry)), path};
+        }
+        return errnoError(ErrorCode::CannotRead, ENOENT);
+    }
+
+private:
+    int linksLeft_ = kMaxLinksFollowed;
+
+    static Result<void> asFolder(const Handle& entry) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(entry.get(), &info)) {
+            return lastError(ErrorCode::CannotRead);
+        }
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return errnoError(ErrorCode::CannotRead, ENOTDIR);
+        }
+        return {};
+    }
+
+    // The folder a followed link ended at (no link there: walk followed those).
+    static Result<Place> enter(const Reached& reached) {
+        if (reached.name == L".") {
+            return reached.folder;
+        }
+        const std::wstring path = childOf(reached.folder.path, reached.name);
+        const DWORD pathAttributes = ::GetFileAttributesW(path.c_str());
+        Handle entry = openToLook(path, kShareButDelete);
+        if (!entry.valid()) {
+            return lastError(ErrorCode::CannotRead);
+        }
+        if (linkKind(entry.get(), pathAttributes)) {
+            return errnoError(ErrorCode::CannotRead, ELOOP);
+        }
+        if (auto folder = asFolder(entry); !folder) {
+            return folder.error();
+        }
+        return Place{std::make_shared<Handle>(std::move(entry)), path};
+    }
+
+    // The link `name` in `here`, followed when it is safe to.
+    Result<Reached> follow(const Place& here, const std::wstring& name, HANDLE link, bool hidden) {
+        if (--linksLeft_ < 0) {
+            return errnoError(ErrorCode::CannotRead, ELOOP);
+        }
+        const std::wstring linkPath = childOf(here.path, name);
+        std::optional<std::wstring> target;
+        if (!hidden) {
+            target = reparseTarget(link, here.path);
+        }
+        if (!target) {
+            auto through = finalPathThrough(linkPath);
+            if (!through) {
+                return through.error();
+            }
+            target = std::move(through).value();
+        }
+        const Sid folderOwner = here.owner();
+        const Sid linkOwner = hidden ? Sid{} : ownerOf(link);
+        throughLink = true;
+        if (linkOwner.empty() || folderOwner.empty()) {
+            return followUntold(linkPath, *target, folderOwner);
+        }
+        // This user's own link in this user's own folder: nobody else made it.
+        const bool own = mine(linkOwner) && mine(folderOwner);
+        if (!own && !administrative(linkOwner) && linkOwner != folderOwner) {
+            return refused(ErrorCode::UntrustedLink, linkPath, *target, linkOwner, folderOwner);
+        }
+        auto reached = walk(*target, true);
+        if (!reached || own || administrative(folderOwner)) {
+            return reached;
+        }
+        // A link another user made leads only to what that user owns: a
+        // file in a folder of theirs, or a folder of theirs.
+        const Reached& end = reached.value();
+        const std::wstring endPath = childOf(end.folder.path, end.name);
+        const Handle entry = openToLook(endPath, kShareAll);
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool exists = entry.valid() && ::GetFileInformationByHandle(entry.get(), &info);
+        if (exists) {
+            if (const Sid owner = ownerOf(entry.get()); owner != folderOwner) {
+                return refused(ErrorCode::UnsafeLink, linkPath, endPath, owner, folderOwner);
+            }
+        }
+        if (!exists || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (const Sid owner = end.folder.owner(); owner != folderOwner) {
+                return refused(ErrorCode::UnsafeLink, linkPath, end.folder.path, owner,
+                               folderOwner);
+            }
+        }
+        return reached;
+    }
+
+    // A link whose owner the system does not tell: Wine shows a link to a
+    // folder only by the attributes of its path, and through any handle the
+    // folder it leads to. It is followed as it always was, but not for a
+    // program with an administrator's rights unless it lies in a folder of
+    // this user's or of the administrators': in any other folder, another
+    // user may have planted it.
+    Result<Reached> followUntold(const std::wstring& linkPath, const std::wstring& target,
+                                 const Sid& folderOwner) {
+        auto reached = walk(target, true);
+        if (!reached || !thisAccount().elevated || mine(folderOwner) ||
+            administrative(folderOwner)) {
+            return reached;
+        }
+        const Reached& end = reached.value();
+        const std::wstring endPath = childOf(end.folder.path, end.name);
+        const Handle entry = openToLook(endPath, kShareAll);
+        return entry.valid() ? refused(ErrorCode::UnsafeLink, linkPath, endPath,
+                                       ownerOf(entry.get()), folderOwner)
+                             : refused(ErrorCode::UnsafeLink, linkPath, end.folder.path,
+                                       end.folder.owner(), folderOwner);
+    }
+
+    static Error refused(ErrorCode code, const std::wstring& link, const std::wstring& target,
+                         const Sid& owner, const Sid& folderOwner) {
+        Error error;
+        error.code = code;
+        error.value = shownPath(link);
+        error.text = shownPath(target);
+        error.owner = accountName(owner);
+        error.folderOwner = accountName(folderOwner);
+        return finished(std::move(error));
+    }
+};
+
+// Resolves `path` safely (see openFileFolder) to an opened folder and a name.
+Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
+    const std::wstring full = longPath(path);
+    if (isDevice(full)) {
+        return plainError(ErrorCode::NotRegularFile);
+    }
+    SafeWalk walk;
+    auto reached = walk.walk(full, followLast);
+    if (!reached) {
+        return reached.error();
+    }
+    const Reached& end = reached.value();
+    // The folder opened for listing and locking, by the path the walk's
+    // handle keeps in place; the handle stays open for as long as the
+    // session has the file.
+    Handle folder(::CreateFileW(
+        end.folder.path.c_str(), kFolderAccess, kShareButDelete, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder.valid()) {
         return lastError(ErrorCode::CannotRead);
     }
-    // The path the handle resolved to; where the system cannot say (Wine past
-    // MAX_PATH), the path as given made absolute, which the handle still holds.
-    const DWORD needed =
-        ::GetFinalPathNameByHandleW(folder.get(), nullptr, 0, FILE_NAME_NORMALIZED);
-    std::wstring resolved(needed, L'\0');
-    const DWORD length = needed == 0 ? 0
-                                     : ::GetFinalPathNameByHandleW(folder.get(), resolved.data(),
-                                                                   needed, FILE_NAME_NORMALIZED);
-    if (length == 0 || length >= needed) {
-        resolved = longPath(folderOf(shown.value()));
-    } else {
-        resolved.resize(length);
+    // Where the system cannot give the handle's path, the walk's.
+    const std::wstring resolved = finalPathOf(folder.get()).value_or(end.folder.path);
+    std::string folderPath = shownPath(resolved);
+    std::string name = utf8Of(end.name);
+    std::string shown = walk.throughLink ? joined(folderPath, name) : path;
+    if (const int fault = faultAt(Step::Resolved); fault != 0) {
+        return errnoError(ErrorCode::CannotRead, fault);
     }
-    const std::string longForm = utf8Of(resolved);
-    auto handle = std::make_shared<const Folder::Handle>(folder.release(), longForm);
-    std::string name = nameOf(shown.value());
-    return FileInFolder{Folder(shownPath(resolved), std::move(handle)), std::move(name),
-                        std::move(shown).value()};
+    auto handle = std::make_shared<const Folder::Handle>(folder.release(), utf8Of(resolved));
+    return FileInFolder{Folder(std::move(folderPath), std::move(handle)), std::move(name),
+                        std::move(shown), walk.throughLink};
+}
+
+} // namespace
+
+Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
+    if (isDevice(longPath(path))) {
+        // Every share mode granted: reading never keeps another program from it.
+        const Handle file = openExisting(path, GENERIC_READ);
+        if (!file.valid()) {
+            return lastError(ErrorCode::CannotRead);
+        }
+        if (auto regular = checkRegular(file.get()); !regular) {
+            return regular.error();
+        }
+        return readOpened(file.get(), maxBytes);
+    }
+    auto file = resolveSafely(path, true);
+    if (!file) {
+        return file.error();
+    }
+    return readWholeFile(file.value().folder, file.value().name, maxBytes);
+}
+
+Result<std::string> resolvedPath(const std::string& path) {
+    auto file = resolveSafely(path, true);
+    if (!file) {
+        return file.error();
+    }
+    return std::move(file).value().shownPath;
+}
+
+Result<FileIdentity> identityOf(const std::string& path) {
+    if (isDevice(longPath(path))) {
+        const Handle file = openExisting(path, FILE_READ_ATTRIBUTES);
+        if (!file.valid()) {
+            return lastError(ErrorCode::CannotRead);
+        }
+        return identityOfOpen(file.get());
+    }
+    auto file = resolveSafely(path, true);
+    if (!file) {
+        return file.error();
+    }
+    return identityIn(file.value().folder, file.value().name);
+}
+
+Result<FileIdentity> identityIn(const Folder& folder, const std::string& name) {
+    if (name.empty() || name == ".") {
+        return identityOfOpen(folder.handle().folder);
+    }
+    const Handle file(::CreateFileW(
+        longPath(pathIn(folder, name)).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    return identityOfOpen(file.get());
+}
+
+Result<FileInFolder> openFileFolder(const std::string& path) {
+    auto file = resolveSafely(path, true);
+    if (file && (file.value().name == "." || file.value().name == "..")) {
+        return plainError(ErrorCode::NotRegularFile);
+    }
+    return file;
+}
+
+Result<FileInFolder> openParentFolder(const std::string& path) {
+    auto file = resolveSafely(path, false);
+    if (file && (file.value().name == "." || file.value().name == "..")) {
+        return plainError(ErrorCode::NotRegularFile);
+    }
+    return file;
+}
+
+Result<Folder> openSubfolder(const Folder& folder, const std::string& name) {
+    auto opened = openFolderIn(folder.handle().longPath, name);
+    if (!opened) {
+        return opened.error();
+    }
+    auto handle =
+        std::make_shared<const Folder::Handle>(opened.value().release(), pathIn(folder, name));
+    return Folder(joined(folder.path(), name), std::move(handle));
 }
 
 Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::size_t maxBytes) {
@@ -167,11 +682,18 @@ Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::
 // without sharing it.
 Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    Handle file(::CreateFileW(longPath(pathIn(folder, kLockName)).c_str(),
-                              GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_HIDDEN, nullptr));
+    // A link planted at the name is opened as itself, never made or opened
+    // where it leads, and refused.
+    const std::wstring path = longPath(pathIn(folder, kLockName));
+    const DWORD pathAttributes = ::GetFileAttributesW(path.c_str());
+    Handle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr));
     if (!file.valid()) {
         return lastError(ErrorCode::CannotLock);
+    }
+    if (linkKind(file.get(), pathAttributes)) {
+        return errnoError(ErrorCode::CannotLock, ELOOP);
     }
     for (;;) {
         OVERLAPPED range{};
@@ -244,7 +766,29 @@ Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
     return entries;
 }
 
+Result<std::vector<FolderEntry>> listFolder(const Folder& folder) {
+    return listFolder(folder.handle().longPath);
+}
+
 Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes) {
+    // The folder resolved by the same rule as a file that is read: a link
+    // planted on the way cannot lead the file into someone else's folder.
+    const auto target = openParentFolder(path);
+    if (!target) {
+        Error error = target.error();
+        if (error.code == ErrorCode::CannotRead) {
+            error.code = ErrorCode::CannotWrite;
+            error = finished(std::move(error));
+        }
+        return error;
+    }
+    return writeFileAtomically(target.value().folder, target.value().name, bytes);
+}
+
+Result<void> writeFileAtomically(const Folder& folder, const std::string& name,
+                                 std::span<const char> bytes) {
+    // The rename replaces a link at the name; it never writes where one leads.
+    const std::string path = pathIn(folder, name);
     TempFile temp;
     if (!temp.create(path, bytes, FILE_ATTRIBUTE_NORMAL)) {
         return lastError(ErrorCode::CannotWrite);

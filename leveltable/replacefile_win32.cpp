@@ -4,7 +4,8 @@
 // Windows lacks is an atomic exchange, so the file is held from the check of
 // its bytes with a share mode that lets nobody write to it, keeps a second
 // name through the rename, and what the rename replaced is compared with the
-// loaded bytes afterwards.
+// loaded bytes afterwards. A temporary name, or a backup set aside, is
+// removed or put back only while it is still the file this save put there.
 
 #include "fileaccess.h"
 #include "winfiles.h"
@@ -18,6 +19,10 @@ namespace lxe::files {
 using namespace win32;
 
 namespace {
+
+// Leftover temporary files removed by one save at most: thousands planted in
+// the folder cost each save a bounded time.
+constexpr std::size_t kMaxClearedPerSave = 64;
 
 // The long paths of the files a save touches, named in the folder opened at load.
 struct Target {
@@ -33,41 +38,58 @@ Target targetOf(const ReplaceRequest& request) {
             pathIn(folder, request.backupName), pathIn(folder, request.historyName)};
 }
 
+// The history folder, never through a link: a link there could lead the
+// versions, and their trimming, into any folder of the system.
+Result<Folder> historyFolder(const ReplaceRequest& request, const Target& target) {
+    auto opened = openFolderIn(target.folder, request.historyName);
+    if (!opened) {
+        return opened.error();
+    }
+    auto handle = std::make_shared<const Folder::Handle>(opened.value().release(), target.history);
+    return Folder(target.history, std::move(handle));
+}
+
 // What a killed save can leave, cleared under the lock: temporary files, and
 // a previous backup set aside. That one goes back when the save never
 // replaced the file (the backup still equals it) or when the backup is gone.
 void clearLeftovers(const ReplaceRequest& request, const Target& target) {
-    const std::string& folder = target.folder;
+    const Folder& folder = *request.folder;
     const std::string prefix = request.name + std::string(kTempInfix);
     const std::string backupPrefix = request.backupName + std::string(kTempInfix);
+    std::size_t cleared = 0;
     if (auto entries = listFolder(folder)) {
         for (const FolderEntry& entry : entries.value()) {
-            if (entry.name.starts_with(prefix) || entry.name.starts_with(backupPrefix)) {
-                removeFile(joined(folder, entry.name));
+            if ((entry.name.starts_with(prefix) || entry.name.starts_with(backupPrefix)) &&
+                cleared++ < kMaxClearedPerSave) {
+                removeEntry(pathIn(folder, entry.name));
             }
         }
     }
     if (!request.historyName.empty()) {
-        if (auto entries = listFolder(target.history)) {
-            for (const FolderEntry& entry : entries.value()) {
-                if (entry.name.find(kTempInfix) != std::string::npos) {
-                    removeFile(joined(target.history, entry.name));
+        if (const auto history = historyFolder(request, target)) {
+            if (auto entries = listFolder(history.value())) {
+                for (const FolderEntry& entry : entries.value()) {
+                    if (entry.name.find(kTempInfix) != std::string::npos &&
+                        cleared++ < kMaxClearedPerSave) {
+                        removeEntry(pathIn(history.value(), entry.name));
+                    }
                 }
             }
         }
     }
-    const std::string previous = target.backup + std::string(kPreviousSuffix);
+    const std::string previousName = request.backupName + std::string(kPreviousSuffix);
+    const std::string previous = pathIn(folder, previousName);
     if (!exists(previous)) {
         return;
     }
     // Bounded, but not by this save's file: another program may have changed it.
-    const auto backup = readWholeFile(target.backup, kLeftoverCompareBytes);
-    const auto current = readWholeFile(target.path, kLeftoverCompareBytes);
+    const auto backup = readWholeFile(folder, request.backupName, kLeftoverCompareBytes);
+    const auto current = readWholeFile(folder, request.name, kLeftoverCompareBytes);
     if (!exists(target.backup) ||
         (backup.ok() && current.ok() && backup.value() == current.value())) {
         moveReplacing(previous, target.backup);
     } else {
-        removeFile(previous);
+        removeEntry(previous);
     }
 }
 
@@ -93,12 +115,32 @@ public:
     }
 
     // A list of the file's own stays its own; one inherited from the folder
-    // goes on being inherited.
-    bool giveTo(const std::string& path) const {
+    // goes on being inherited. The list is given by name, for the system to
+    // work out what the folder passes on; the name is held meanwhile, and
+    // must still be the temporary file, so that it cannot be swapped for a
+    // link that would carry the list elsewhere.
+    bool giveTo(const TempFile& file) const {
+        for (const Step step : {Step::TempOwner, Step::TempMode}) {
+            if (const int fault = faultAt(step); fault != 0) {
+                fault_ = fault;
+                return false;
+            }
+        }
         if (dacl_ == nullptr) {
             return true;
         }
-        std::wstring wide = longPath(path);
+        std::wstring wide = longPath(file.path());
+        const Handle pinned(
+            ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!pinned.valid()) {
+            return false;
+        }
+        if (const auto now = identityOfOpen(pinned.get()); !now || now.value() != file.identity()) {
+            ::SetLastError(ERROR_FILE_NOT_FOUND);
+            return false;
+        }
         const SECURITY_INFORMATION what =
             DACL_SECURITY_INFORMATION | (protected_ ? PROTECTED_DACL_SECURITY_INFORMATION
                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
@@ -111,6 +153,12 @@ public:
         return true;
     }
 
+    // Why giveTo failed: the fault hook's errno, or the system's last error.
+    Error failure() const {
+        return fault_ != 0 ? errnoError(ErrorCode::CannotKeepOwner, fault_)
+                           : lastError(ErrorCode::CannotKeepOwner);
+    }
+
 private:
     struct Freer {
         void operator()(void* memory) const { ::LocalFree(memory); }
@@ -118,22 +166,24 @@ private:
     std::unique_ptr<void, Freer> descriptor_;
     PACL dacl_ = nullptr;
     bool protected_ = false;
+    mutable int fault_ = 0;
 };
 
 // The history of a save: adds the loaded bytes as the next version before the
 // replace, removes that version again if the save fails, and trims the
-// oldest versions once it succeeded.
+// oldest versions once it succeeded. The history folder is held open from
+// the moment it is found, so that it stays the folder the versions go to.
 class History {
 public:
     History(const ReplaceRequest& request, const Target& target)
         : request_(request)
-        , folder_(target.history) {}
+        , target_(target) {}
 
     Result<void> keep() {
         if (request_.historyKeep == 0) {
             return {};
         }
-        if (auto made = makeFolder(); !made) {
+        if (auto made = open(); !made) {
             return made;
         }
         auto versions = serials();
@@ -142,22 +192,24 @@ public:
         }
         const std::uint64_t newest = versions.value().empty() ? 0 : versions.value().back();
         if (newest != 0) {
-            const auto held = readWholeFile(pathOf(newest), request_.expected.size());
+            const auto held =
+                readWholeFile(*folder_, versionName(newest), request_.expected.size());
             if (sameBytes(held, request_.expected)) {
                 return {}; // never two versions in a row with the same bytes
             }
         }
         TempFile version;
-        if (!version.create(joined(folder_, versionName(newest + 1)), request_.expected,
+        if (!version.create(pathIn(*folder_, versionName(newest + 1)), request_.expected,
                             FILE_ATTRIBUTE_NORMAL)) {
             return failure(::GetLastError());
         }
-        const std::string added = pathOf(newest + 1);
+        const std::string added = pathIn(*folder_, versionName(newest + 1));
         // No replacing: a version that is there is never overwritten.
         if (!::MoveFileExW(longPath(version.path()).c_str(), longPath(added).c_str(),
                            MOVEFILE_WRITE_THROUGH)) {
             return failure(::GetLastError());
         }
+        addedIdentity_ = version.identity();
         version.release();
         added_ = added;
         return {};
@@ -166,16 +218,19 @@ public:
     // The save failed: the history is as it was.
     void undo() {
         if (!added_.empty()) {
-            removeFile(added_);
+            removeIfStill(added_, addedIdentity_);
+            added_.clear();
         }
+        folder_.reset(); // a folder held open cannot be removed
         if (madeFolder_) {
-            ::RemoveDirectoryW(longPath(folder_).c_str());
+            ::RemoveDirectoryW(longPath(target_.history).c_str());
+            madeFolder_ = false;
         }
     }
 
     // The save succeeded: only the newest versions stay.
     void trim() {
-        if (request_.historyKeep == 0) {
+        if (request_.historyKeep == 0 || !folder_) {
             return;
         }
         const auto versions = serials();
@@ -184,42 +239,36 @@ public:
         }
         const std::size_t excess = versions.value().size() - request_.historyKeep;
         for (std::size_t i = 0; i < excess; ++i) {
-            removeFile(pathOf(versions.value()[i]));
+            removeEntry(pathIn(*folder_, versionName(versions.value()[i])));
         }
     }
 
 private:
-    std::string pathOf(std::uint64_t serial) const { return joined(folder_, versionName(serial)); }
-
     Error failure(DWORD code) const {
         return systemError(ErrorCode::CannotKeepVersion, code, request_.historyName);
     }
 
-    // The folder, which inherits its permissions from the file's own folder.
-    Result<void> makeFolder() {
-        if (!::CreateDirectoryW(longPath(folder_).c_str(), nullptr)) {
-            const DWORD code = ::GetLastError();
-            if (code != ERROR_ALREADY_EXISTS) {
-                return failure(code);
-            }
-            // Only a real folder: a link there could lead the versions, and their
-            // trimming, into any folder of the system.
-            const DWORD attributes = attributesOf(folder_);
-            if (attributes == INVALID_FILE_ATTRIBUTES) {
-                return failure(::GetLastError());
-            }
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-                (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-                return failure(ERROR_DIRECTORY);
-            }
-            return {};
+    // The folder, made where it is missing (it inherits its permissions from
+    // the file's own folder), then opened and held: only a real folder.
+    Result<void> open() {
+        if (::CreateDirectoryW(longPath(target_.history).c_str(), nullptr)) {
+            madeFolder_ = true;
+        } else if (const DWORD code = ::GetLastError(); code != ERROR_ALREADY_EXISTS) {
+            return failure(code);
         }
-        madeFolder_ = true;
+        auto opened = historyFolder(request_, target_);
+        if (!opened) {
+            const int why = opened.error().systemError;
+            undo();
+            return errnoError(ErrorCode::CannotKeepVersion, why == ELOOP ? ENOTDIR : why,
+                              request_.historyName);
+        }
+        folder_ = std::move(opened).value();
         return {};
     }
 
     Result<std::vector<std::uint64_t>> serials() const {
-        auto entries = listFolder(folder_);
+        auto entries = listFolder(*folder_);
         if (!entries) {
             Error error = entries.error();
             error.code = ErrorCode::CannotKeepVersion;
@@ -237,30 +286,22 @@ private:
     }
 
     const ReplaceRequest& request_;
-    const std::string& folder_;
+    const Target& target_;
+    std::optional<Folder> folder_;
     std::string added_;
+    FileIdentity addedIdentity_;
     bool madeFolder_ = false;
 };
-
-Result<FileIdentity> identityOfOpen(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file, &info)) {
-        return lastError(ErrorCode::CannotRead);
-    }
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-                            info.nFileIndexLow};
-}
-
-} // namespace
-
-namespace {
 
 // Whether an open file still holds the loaded bytes and may be replaced: its
 // information, or nullopt when it holds the new bytes already. A rename over
 // a read-only file would fail; the refusal says why before anything is written.
 Result<std::optional<BY_HANDLE_FILE_INFORMATION>> examineLoaded(HANDLE file,
                                                                 const ReplaceRequest& request) {
+    // A link where the loaded file was is another file now.
+    if (linkKind(file, attributesOf(pathIn(*request.folder, request.name)))) {
+        return plainError(ErrorCode::ChangedOnDisk);
+    }
     const auto current = readOpened(file, request.expected.size());
     if (!current) {
         return current.error().code == ErrorCode::TooLarge ? plainError(ErrorCode::ChangedOnDisk)
@@ -282,26 +323,44 @@ Result<std::optional<BY_HANDLE_FILE_INFORMATION>> examineLoaded(HANDLE file,
     return std::optional<BY_HANDLE_FILE_INFORMATION>(info);
 }
 
-} // namespace
-
-// The refusals replaceWithBackup makes before writing, found without writing:
-// the file changed on disk, the read-only attribute, a folder where the
-// backup goes. Rights the save would lack show only when it runs.
-Result<ReplaceOutcome> checkReplace(const ReplaceRequest& request) {
-    if (!request.folder) {
-        return plainError(ErrorCode::NoTable);
+// The file the save is about to look at, opened with `access` and `share`
+// without following a link at its name; while another program holds it
+// without sharing it, waited for as long as the folder's lock allows when
+// `wait` is set.
+Result<Handle> openLoaded(const ReplaceRequest& request, DWORD access, DWORD share, bool wait) {
+    if (const int fault = faultAt(Step::Examine); fault != 0) {
+        return errnoError(ErrorCode::CannotRead, fault);
     }
-    const Target target = targetOf(request);
-    const std::wstring wide = longPath(target.path);
-    const Handle file(::CreateFileW(wide.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const std::wstring path = longPath(pathIn(*request.folder, request.name));
+    const auto open = [&] {
+        return Handle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    };
+    Handle file = wait ? openWaiting(*request.folder, open) : open();
     if (!file.valid()) {
         const DWORD failure = ::GetLastError();
         return failure == ERROR_SHARING_VIOLATION ? systemError(ErrorCode::CannotReplace, failure)
                                                   : systemError(ErrorCode::CannotRead, failure);
     }
-    const auto examined = examineLoaded(file.get(), request);
+    return file;
+}
+
+} // namespace
+
+// The refusals replaceWithBackup makes before writing, found without writing:
+// the file changed on disk, the read-only attribute, a folder where the
+// backup goes, a history that is no folder. Rights the save would lack show
+// only when it runs.
+Result<ReplaceOutcome> checkReplace(const ReplaceRequest& request) {
+    if (!request.folder) {
+        return plainError(ErrorCode::NoTable);
+    }
+    const Target target = targetOf(request);
+    const auto file = openLoaded(request, GENERIC_READ, kShareAll, false);
+    if (!file) {
+        return file.error();
+    }
+    const auto examined = examineLoaded(file.value().get(), request);
     if (!examined) {
         return examined.error();
     }
@@ -313,6 +372,13 @@ Result<ReplaceOutcome> checkReplace(const ReplaceRequest& request) {
         (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return systemError(ErrorCode::CannotBackUp, ERROR_DIRECTORY, request.backupName);
     }
+    if (request.historyKeep > 0 && exists(target.history)) {
+        if (const auto history = historyFolder(request, target); !history) {
+            const int why = history.error().systemError;
+            return errnoError(ErrorCode::CannotKeepVersion, why == ELOOP ? ENOTDIR : why,
+                              request.historyName);
+        }
+    }
     return ReplaceOutcome::Replaced;
 }
 
@@ -320,23 +386,18 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     if (!request.folder) {
         return plainError(ErrorCode::NoTable);
     }
+    const Folder& folder = *request.folder;
     const Target target = targetOf(request);
     clearLeftovers(request, target);
 
     // Held until it is replaced: others may read it and rename over it (which
     // the identity check below sees) but not write to it.
-    // A link at the name now is another file than the one loaded.
-    const std::wstring wide = longPath(target.path);
-    Handle held = openWaiting(*request.folder, [&] {
-        return Handle(::CreateFileW(wide.c_str(), GENERIC_READ | READ_CONTROL,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    });
-    if (!held.valid()) {
-        const DWORD failure = ::GetLastError();
-        return failure == ERROR_SHARING_VIOLATION ? systemError(ErrorCode::CannotReplace, failure)
-                                                  : systemError(ErrorCode::CannotRead, failure);
+    auto opened =
+        openLoaded(request, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE, true);
+    if (!opened) {
+        return opened.error();
     }
+    Handle held = std::move(opened).value();
     const auto examined = examineLoaded(held.get(), request);
     if (!examined) {
         return examined.error();
@@ -366,16 +427,26 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     if (!newFile.create(target.path, request.bytes, attributes)) {
         return lastError(ErrorCode::CannotWrite);
     }
-    if (!permissions.giveTo(newBackup.path()) || !permissions.giveTo(newFile.path())) {
-        return lastError(ErrorCode::CannotKeepOwner);
+    if (!permissions.giveTo(newBackup) || !permissions.giveTo(newFile)) {
+        return permissions.failure();
     }
 
-    const std::string previous = target.backup + std::string(kPreviousSuffix);
+    const std::string previousName = request.backupName + std::string(kPreviousSuffix);
+    const std::string previous = pathIn(folder, previousName);
     const DWORD backupAttributes = attributesOf(target.backup);
     const bool hadBackup = backupAttributes != INVALID_FILE_ATTRIBUTES;
     // A folder where the backup goes is the operator's, not an old backup.
     if (hadBackup && (backupAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return systemError(ErrorCode::CannotBackUp, ERROR_DIRECTORY, request.backupName);
+    }
+    // The old backup (a link as itself), by which it goes back or away later.
+    FileIdentity oldBackup;
+    if (hadBackup) {
+        const auto found = identityIn(folder, request.backupName);
+        if (!found) {
+            return found.error();
+        }
+        oldBackup = found.value();
     }
     History history(request, target);
     if (auto kept = history.keep(); !kept) {
@@ -385,20 +456,32 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     if (hadBackup) {
         // An old backup made read-only by hand is still only a backup.
         if ((backupAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            ::SetFileAttributesW(longPath(target.backup).c_str(),
-                                 backupAttributes & ~FILE_ATTRIBUTE_READONLY);
+            const Handle backup(::CreateFileW(
+                longPath(target.backup).c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                kShareAll, nullptr, OPEN_EXISTING,
+                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            if (const auto now = identityOfOpen(backup.get()); now && now.value() == oldBackup) {
+                setAttributes(backup.get(), backupAttributes & ~FILE_ATTRIBUTE_READONLY);
+            }
         }
-        if (!moveReplacing(target.backup, previous)) {
+        const int fault = faultAt(Step::SetBackupAside);
+        if (fault != 0 || !moveReplacing(target.backup, previous)) {
             const DWORD failure = ::GetLastError();
             history.undo();
-            return systemError(ErrorCode::CannotBackUp, failure, request.backupName);
+            return fault != 0 ? errnoError(ErrorCode::CannotBackUp, fault, request.backupName)
+                              : systemError(ErrorCode::CannotBackUp, failure, request.backupName);
         }
     }
+    const FileIdentity newBackupIdentity = newBackup.identity();
     const auto restoreBackup = [&] {
+        // Each name goes back only while it holds what this save put there.
         if (hadBackup) {
-            moveReplacing(previous, target.backup);
+            const auto aside = identityIn(folder, previousName);
+            if (aside && aside.value() == oldBackup) {
+                moveReplacing(previous, target.backup);
+            }
         } else {
-            removeFile(target.backup);
+            removeIfStill(target.backup, newBackupIdentity);
         }
         history.undo();
     };
@@ -419,45 +502,56 @@ Result<ReplaceOutcome> replaceWithBackup(const ReplaceRequest& request) {
     // compared with the loaded bytes afterwards and put back when it differs.
     // The handle held since the check must be closed before the rename, as
     // Wine refuses to replace an open file.
-    const std::string replaced =
-        target.path + std::string(kTempInfix) + "old-" + std::to_string(::GetCurrentProcessId());
-    removeFile(replaced);
-    const bool linked = !request.withoutExchange &&
-                        ::CreateHardLinkW(longPath(replaced).c_str(), wide.c_str(), nullptr) != 0;
+    const std::string replacedName =
+        request.name + std::string(kTempInfix) + "old-" + std::to_string(::GetCurrentProcessId());
+    const std::string replaced = pathIn(folder, replacedName);
+    removeEntry(replaced);
+    const bool linked =
+        !request.withoutExchange &&
+        ::CreateHardLinkW(longPath(replaced).c_str(), longPath(target.path).c_str(), nullptr) != 0;
+    // What the second name holds, by which it is taken away again.
+    const auto kept = linked ? identityIn(folder, replacedName) : identityIn(folder, request.name);
     const auto dropLink = [&] {
-        if (linked) {
-            removeFile(replaced);
+        if (linked && kept) {
+            removeIfStill(replaced, kept.value());
         }
     };
     held.close();
-    // The file at the path must still be the one whose bytes were checked.
-    const auto now = identityOf(target.path);
-    const auto kept = linked ? identityOf(replaced) : now;
+    // The file at the name must still be the one whose bytes were checked.
+    const auto now = identityIn(folder, request.name);
     if (!now || now.value() != identity.value() || !kept || kept.value() != identity.value()) {
         dropLink();
         restoreBackup();
         return plainError(ErrorCode::ChangedOnDisk);
     }
-    if (!moveReplacing(newFile.path(), target.path)) {
+    const int exchangeFault = request.withoutExchange ? 0 : faultAt(Step::Exchange);
+    if (exchangeFault != 0 || !moveReplacing(newFile.path(), target.path)) {
         const DWORD failure = ::GetLastError();
         dropLink();
         restoreBackup();
-        return systemError(ErrorCode::CannotReplace, failure);
+        return exchangeFault != 0 ? errnoError(ErrorCode::CannotReplace, exchangeFault)
+                                  : systemError(ErrorCode::CannotReplace, failure);
     }
     newFile.release();
     if (linked) {
-        // Written to between the check and the rename: that writer's bytes go back.
-        const auto was = readWholeFile(replaced, request.expected.size());
+        // Written to between the check and the rename: that writer's bytes go
+        // back, and stay under the temporary name, named, where they cannot.
+        const auto was = readWholeFile(folder, replacedName, request.expected.size());
         if (!sameBytes(was, request.expected)) {
-            if (moveReplacing(replaced, target.path)) {
+            const int fault = faultAt(Step::ExchangeBack);
+            if (fault != 0 || !moveReplacing(replaced, target.path)) {
+                const DWORD failure = ::GetLastError();
                 restoreBackup();
+                return fault != 0 ? errnoError(ErrorCode::CannotReplace, fault, replacedName)
+                                  : systemError(ErrorCode::CannotReplace, failure, replacedName);
             }
+            restoreBackup();
             return plainError(ErrorCode::ChangedOnDisk);
         }
         dropLink();
     }
     if (hadBackup) {
-        removeFile(previous);
+        removeIfStill(previous, oldBackup);
     }
     history.trim();
     return ReplaceOutcome::Replaced;

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the Windows file access shares between its files: paths turned into
-// the wide API's long form, handles closed on scope exit, temporary files
-// beside a target, and errors made from the system's error codes. Only
+// the wide API's long form, handles closed on scope exit, links told apart,
+// temporary files beside a target, removed only while they are still the
+// save's own, and errors made from the system's error codes. Only
 // fileaccess_win32.cpp and replacefile_win32.cpp include it.
 
 #include "fileaccess.h"
@@ -89,6 +90,16 @@ inline Error lastError(ErrorCode code, std::string value = {}) {
 inline Error plainError(ErrorCode code, std::string value = {}) {
     Error error;
     error.code = code;
+    error.value = std::move(value);
+    return finished(std::move(error));
+}
+
+// An error with an errno of its own: one the system has no code for (ELOOP),
+// or one the fault hook gave.
+inline Error errnoError(ErrorCode code, int errnoValue, std::string value = {}) {
+    Error error;
+    error.code = code;
+    error.systemError = errnoValue;
     error.value = std::move(value);
     return finished(std::move(error));
 }
@@ -273,13 +284,85 @@ inline bool exists(const std::string& path) {
     return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-inline bool removeFile(const std::string& path) {
-    const std::wstring wide = longPath(path);
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        ::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+// What makes two names one file: the volume's serial number and the file index.
+inline Result<FileIdentity> identityOfOpen(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) {
+        return lastError(ErrorCode::CannotRead);
     }
-    return ::DeleteFileW(wide.c_str()) != 0;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                            info.nFileIndexLow};
+}
+
+// Whether an entry opened with FILE_FLAG_OPEN_REPARSE_POINT is a link: a
+// symbolic link, a junction or another name surrogate (a reparse point of
+// OneDrive or deduplication holds the file's own data and is no link).
+// `pathAttributes` are those GetFileAttributesW gave for its path: Wine
+// follows a link however it is opened and tells that a name is a link to a
+// folder only there, which is `hidden` then.
+struct LinkKind {
+    bool link = false;
+    bool hidden = false;
+    explicit operator bool() const { return link || hidden; }
+};
+
+inline LinkKind linkKind(HANDLE opened, DWORD pathAttributes) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &tag, sizeof tag)) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(opened, &info)) {
+            return {true, false}; // nothing known: taken for a link, never followed blindly
+        }
+        tag.FileAttributes = info.dwFileAttributes;
+        tag.ReparseTag = IO_REPARSE_TAG_SYMLINK; // a reparse point of unknown kind
+    }
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return {IsReparseTagNameSurrogate(tag.ReparseTag) != 0, false};
+    }
+    const bool pathSaysLink = pathAttributes != INVALID_FILE_ATTRIBUTES &&
+                              (pathAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return {false, pathSaysLink};
+}
+
+// Sets the attributes of an open file (FILE_WRITE_ATTRIBUTES), none as NORMAL.
+inline bool setAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic{}; // times left as they are
+    basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// Removes what is at `path`, a link as itself, through one handle so that
+// nothing can be swapped in between a check and the removal; with `still`,
+// only while the name still holds that file: a name a save made is never
+// taken back once another program put its own file there.
+inline bool removeEntry(const std::string& path, const FileIdentity* still = nullptr) {
+    const Handle file(
+        ::CreateFileW(longPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                      kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || !::GetFileInformationByHandle(file.get(), &info)) {
+        return false;
+    }
+    if (still != nullptr) {
+        const auto now = identityOfOpen(file.get());
+        if (!now || now.value() != *still || faultAt(Step::RemoveTemporary) != 0) {
+            return false;
+        }
+    }
+    // A read-only file cannot be marked for deletion.
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        setAttributes(file.get(), info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
+inline bool removeIfStill(const std::string& path, const FileIdentity& identity) {
+    return removeEntry(path, &identity);
 }
 
 // Renames within a folder, replacing the target, through to the disk before it returns.
@@ -289,8 +372,9 @@ inline bool moveReplacing(const std::string& from, const std::string& to) {
 }
 
 // A temporary file beside `path` holding `bytes` with the given attributes,
-// flushed to the disk (FlushFileBuffers); removed again unless kept. Its name
-// is unique among the processes of this machine: the process id and a count.
+// flushed to the disk (FlushFileBuffers); removed again unless kept, and only
+// while its name still holds it. Its name is unique among the processes of
+// this machine: the process id and a count.
 class TempFile {
 public:
     TempFile() = default;
@@ -298,7 +382,7 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
         if (!path_.empty()) {
-            removeFile(path_);
+            removeIfStill(path_, identity_);
         }
     }
 
@@ -309,39 +393,50 @@ public:
             const std::string name = beside + std::string(kTempInfix) +
                                      std::to_string(::GetCurrentProcessId()) + "-" +
                                      std::to_string(++counter);
-            Handle file(::CreateFileW(longPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+            Handle file(::CreateFileW(longPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!file.valid()) {
                 if (::GetLastError() == ERROR_FILE_EXISTS) {
                     continue;
                 }
                 return false;
             }
+            const auto made = identityOfOpen(file.get());
+            if (!made) {
+                const DWORD failure = ::GetLastError();
+                FILE_DISPOSITION_INFO disposition{};
+                disposition.DeleteFile = TRUE;
+                ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                             sizeof disposition);
+                ::SetLastError(failure);
+                return false;
+            }
             path_ = name;
+            identity_ = made.value();
             if (!writeAll(file.get(), bytes) || !::FlushFileBuffers(file.get())) {
                 const DWORD failure = ::GetLastError();
                 file.close();
                 ::SetLastError(failure);
                 return false;
             }
-            if (!file.close()) {
-                return false;
-            }
-            // Read-only is set last: the file could not be written after it.
+            // Set last, through the handle: whatever is at the name later is
+            // not this file's to change.
             if (attributes != 0 && attributes != FILE_ATTRIBUTE_NORMAL) {
-                ::SetFileAttributesW(longPath(name).c_str(), attributes);
+                setAttributes(file.get(), attributes);
             }
-            return true;
+            return file.close();
         }
         ::SetLastError(ERROR_FILE_EXISTS);
         return false;
     }
 
     const std::string& path() const { return path_; }
+    const FileIdentity& identity() const { return identity_; }
     void release() { path_.clear(); }
 
 private:
     std::string path_;
+    FileIdentity identity_;
 };
 
 } // namespace lxe::files::win32
@@ -372,6 +467,36 @@ namespace lxe::files::win32 {
 
 inline std::string pathIn(const Folder& folder, std::string_view name) {
     return joined(folder.handle().longPath, name);
+}
+
+// How an opened folder's handle is held (see Folder::Handle).
+constexpr DWORD kFolderAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+constexpr DWORD kShareButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The folder `name` in the folder at `parent` (its long path), held as an
+// opened folder is, never through a link: ELOOP for a link there, ENOTDIR
+// for anything but a folder.
+inline Result<Handle> openFolderIn(const std::string& parent, const std::string& name) {
+    const std::wstring path = longPath(joined(parent, name));
+    const DWORD pathAttributes = ::GetFileAttributesW(path.c_str());
+    Handle folder(
+        ::CreateFileW(path.c_str(), kFolderAccess, kShareButDelete, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!folder.valid()) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    if (linkKind(folder.get(), pathAttributes)) {
+        return errnoError(ErrorCode::CannotRead, ELOOP);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(folder.get(), &info)) {
+        return lastError(ErrorCode::CannotRead);
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return errnoError(ErrorCode::CannotRead, ENOTDIR);
+    }
+    return folder;
 }
 
 // Opens a file, retrying while another program holds it without sharing it
