@@ -58,6 +58,20 @@ struct ExportRefusal {
     std::string message;
 };
 
+// Whether bytes start as every Exp.dat does: after the record count, 5
+// fields of 260 bytes each.
+bool looksLikeTableHeader(const expdat::Bytes& bytes) {
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k])) << (8 * k);
+        }
+        return value;
+    };
+    return bytes.size() >= expdat::kHeaderSize && word(4) == expdat::kFieldCount &&
+           word(8) == expdat::kRecordSize;
+}
+
 std::optional<ExportRefusal> exportRefusal(const std::string& target) {
     const auto bytes = expdat::readFile(target);
     if (!bytes) {
@@ -76,6 +90,14 @@ std::optional<ExportRefusal> exportRefusal(const std::string& target) {
                                              std::to_string(table.value().levelMax) +
                                              "), which an export never replaces; name another "
                                              "CSV file"};
+    }
+    // A damaged table still starts with a table's header: it may be the only
+    // copy of one, to be mended rather than replaced by CSV text.
+    if (looksLikeTableHeader(bytes.value())) {
+        return ExportRefusal{kExitUsage,
+                             shownName(target) + " starts with an Exp.dat table's header but does "
+                                                 "not load; an export never replaces it; name "
+                                                 "another CSV file"};
     }
     return std::nullopt;
 }

@@ -89,6 +89,8 @@ public:
         }
     }
     int get() const { return fd_; }
+    // Gives up the descriptor to an owner that closes it.
+    int release() { return std::exchange(fd_, -1); }
     // Closes now and says whether the close succeeded (a late write error shows here).
     bool close() {
         const int fd = std::exchange(fd_, -1);

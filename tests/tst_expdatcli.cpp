@@ -12,6 +12,8 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lxe;
 using clirun::CliRun;
@@ -46,6 +48,7 @@ class TestExpDatCli : public QObject {
 private slots:
     void init();
     void largeVersionNumbers();
+    void exportKeepsWhatItReplaces();
 
     void helpAndVersion_data();
     void helpAndVersion();
@@ -687,6 +690,44 @@ void TestExpDatCli::failedExportLeavesItsTarget() {
              qPrintable(result.err));
     QCOMPARE(readAll(path("levels.csv")), earlier);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), (QStringList{"Exp.dat", "levels.csv"}));
+}
+
+// An export replaces a CSV as a save replaces Exp.dat: owner, group and
+// mode kept; a new one gets what the umask leaves; a damaged table is never
+// replaced; what a killed export left is cleared.
+void TestExpDatCli::exportKeepsWhatItReplaces() {
+    writeAll(path("Exp.dat"), workedExample("750"));
+    const auto modeOf = [](const QString& file) {
+        struct stat info {};
+        ::stat(QFile::encodeName(file), &info);
+        return std::pair{info.st_mode & 07777, info.st_uid};
+    };
+    for (const auto& [mask, made] : {std::pair{022, 0644}, std::pair{077, 0600}}) {
+        const mode_t previous = ::umask(static_cast<mode_t>(mask));
+        const CliRun fresh = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/new.csv"});
+        ::umask(previous);
+        QCOMPARE(fresh.code, cli::kExitOk);
+        QCOMPARE(modeOf(path("new.csv")).first, mode_t(made));
+        QVERIFY(QFile::remove(path("new.csv")));
+    }
+    writeAll(path("theirs.csv"), "level,LevelCode,experience\n");
+    QCOMPARE(::chmod(QFile::encodeName(path("theirs.csv")), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        QCOMPARE(::chown(QFile::encodeName(path("theirs.csv")), 2001, 2001), 0);
+    }
+    writeAll(path("theirs.csv.lxe-tmp-Abc123"), "left by a killed export");
+    const CliRun replaced = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/theirs.csv"});
+    QVERIFY2(replaced.code == cli::kExitOk, qPrintable(replaced.err));
+    QCOMPARE(modeOf(path("theirs.csv")), (std::pair{mode_t(0600), root ? uid_t(2001) : ::geteuid()}));
+    QVERIFY(!QFile::exists(path("theirs.csv.lxe-tmp-Abc123")));
+    // A table cut short: its header is still a table's.
+    const QByteArray damaged = workedExample("750").left(300);
+    writeAll(path("damaged.csv"), damaged);
+    const CliRun refused = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/damaged.csv"});
+    QCOMPARE(refused.code, cli::kExitUsage);
+    QVERIFY2(refused.err.contains("starts with an Exp.dat table's header"), qPrintable(refused.err));
+    QCOMPARE(readAll(path("damaged.csv")), damaged);
 }
 
 // Every version history lists, restore and FILE@N take: one unsigned
