@@ -45,8 +45,9 @@ std::string twiceNamed(const std::string& file, const std::string& first, bool f
                        bool dryRun) {
     const std::string shown = shownName(file);
     if (sameEntry(file, first)) {
+        const std::string scaled = dryRun ? ", which would be scaled once" : ", already scaled";
         return shown + ": the same file as " + shownName(first) +
-               (firstWritten ? ", already scaled" : "") + "; skipped";
+               (firstWritten ? scaled : std::string()) + "; skipped";
     }
     const std::string link = shown + ": a hard link to the same file as " + shownName(first);
     if (!firstWritten) {

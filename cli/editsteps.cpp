@@ -117,8 +117,12 @@ Result<LevelEdit> parseLevelEdit(const std::string& edit) {
                      (number && *number < 1 ? " (levels are 1 and up)" : ""));
     }
     const std::string experienceText = edit.substr(equals + 1);
+    if (numberTooLarge(experienceText, kDecimalSeparator)) {
+        return Error("in " + lxe::quotedValue(edit) + " the experience " + lxe::quotedValue(experienceText) +
+                     " is a number too large: the largest expdat reads is about 1.7E+308");
+    }
     if (!looksLikeNumber(experienceText)) {
-        return Error("in " + lxe::quoted(edit) + " the experience " + lxe::quoted(experienceText) +
+        return Error("in " + lxe::quotedValue(edit) + " the experience " + lxe::quotedValue(experienceText) +
                      " is not a number (\".\" is the decimal separator)");
     }
     return LevelEdit{*level, experienceText};
@@ -134,6 +138,15 @@ Result<void> storeLevels(editor::EditSession& session, const std::string& file,
         }
         if (const auto stored = session.setExperience(edit.level, *experience); !stored) {
             Error error = stored.error();
+            if (edit.level >= kMaxLevelMax) {
+                // No LevelMax lets it carry experience: it is the final level at the highest.
+                error.message = shownName(file) + ": level " + std::to_string(edit.level) +
+                                " carries no experience at any LevelMax: it is the final level "
+                                "when LevelMax is " +
+                                std::to_string(kMaxLevelMax) +
+                                ", the highest. Nothing was written.";
+                return error;
+            }
             if (edit.level >= 1 && edit.level >= session.levelMax()) {
                 // The final level: said with how to raise LevelMax.
                 error.message = shownName(file) + ": " + error.message + "; raise LevelMax first " +

@@ -267,7 +267,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
 
         const auto level = number(fields[0]);
         if (!level) {
-            return rowError(row, "level " + quoted(fields[0]) + " is not a number");
+            return rowError(row, "level " + lxe::quotedValue(fields[0]) + " is not a number");
         }
         if (*level != i) {
             return rowError(row, "level " + formatNumber(*level, kDecimalSeparator) +
@@ -277,7 +277,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
 
         const auto code = number(fields[1]);
         if (!code) {
-            return rowError(row, "LevelCode " + quoted(fields[1]) + " is not a number");
+            return rowError(row, "LevelCode " + lxe::quotedValue(fields[1]) + " is not a number");
         }
         const auto levelCode = roundToInt16(*code);
         if (*code != std::floor(*code) || !levelCode) {
@@ -294,7 +294,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
             // like: neither says that the table ends there.
             if (!sameIgnoringCase(experienceField, "final")) {
                 return rowError(row, "the last row, level " + std::to_string(i) +
-                                         ", gives the experience " + quoted(fields[2]) +
+                                         ", gives the experience " + lxe::quotedValue(fields[2]) +
                                          " where the final level must be marked: write final "
                                          "there (as export writes it)" +
                                          std::string(kMayBeCutShort));
@@ -307,7 +307,13 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
         } else {
             experience = number(experienceField);
             if (!experience) {
-                return rowError(row, "experience " + quoted(fields[2]) + " is not a number");
+                return rowError(row,
+                                "experience " + lxe::quotedValue(fields[2]) +
+                                    ((numberTooLarge(fields[2], kDecimalSeparator) ||
+                                      (layout.delimiter != ',' && numberTooLarge(fields[2], ',')))
+                                         ? " is a number too large: the largest expdat "
+                                           "reads is about 1.7E+308"
+                                         : " is not a number"));
             }
         }
 

@@ -7,6 +7,30 @@
 namespace lxe {
 
 // The text between double quotes, as it stands.
+inline std::string quoted(std::string_view text);
+
+// quoted(), with a value longer than a message holds whole cut in the middle
+// at character boundaries and its length told: "\"1234…7890\" (900000 bytes)".
+inline std::string quotedValue(std::string_view text) {
+    constexpr std::size_t kKept = 30; // bytes kept at each end
+    if (text.size() <= 2 * kKept + 10) {
+        return quoted(text);
+    }
+    const auto continuation = [&](std::size_t at) {
+        return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    std::size_t head = kKept;
+    while (head > 0 && continuation(head)) {
+        --head;
+    }
+    std::size_t tail = text.size() - kKept;
+    while (tail < text.size() && continuation(tail)) {
+        ++tail;
+    }
+    return "\"" + std::string(text.substr(0, head)) + "\u2026" + std::string(text.substr(tail)) +
+           "\" (" + std::to_string(text.size()) + " bytes)";
+}
+
 inline std::string quoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);

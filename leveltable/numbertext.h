@@ -20,6 +20,10 @@ inline constexpr char kPointSeparator = '.';
 // a magnitude too small for a double gives zero.
 std::optional<double> parseNumber(std::string_view text, char decimalSeparator);
 
+// Whether the text is written as parseNumber reads numbers but its magnitude
+// is beyond a double ("1e309"): a number too large, not a mistyped one.
+bool numberTooLarge(std::string_view text, char decimalSeparator);
+
 // Reads a number text from a file's column, whichever locale wrote it: "." or
 // "," as the decimal separator. No text the tools write holds both, and one
 // that does reads as no number; otherwise as parseNumber.

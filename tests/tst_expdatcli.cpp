@@ -512,6 +512,17 @@ void TestExpDatCli::editRefusals_data() {
         << "the experience \"1,5\" is not a number";
     QTest::newRow("empty experience") << QStringList{"set", "{dir}/Exp.dat", "2="}
                                       << cli::kExitUsage << "the experience \"\" is not a number";
+    QTest::newRow("experience too large") << QStringList{"set", "{dir}/Exp.dat", "2=1e309"}
+                                          << cli::kExitUsage
+                                          << "the experience \"1e309\" is a number too large";
+    QTest::newRow("a long experience cut in the middle")
+        << QStringList{"set", "{dir}/Exp.dat", "2=" + QString(90000, 'x')} << cli::kExitUsage
+        << "the experience \"" + QString(30, 'x') + "\u2026" + QString(30, 'x') +
+               "\" (90000 bytes) is not a number";
+    // Level 250 is the final level at the highest LevelMax: no advice to raise it.
+    QTest::newRow("level 250") << QStringList{"set", "{dir}/Exp.dat", "250=3"} << cli::kExitFailed
+                               << "level 250 carries no experience at any LevelMax: it is the "
+                                  "final level when LevelMax is 250, the highest";
     QTest::newRow("missing file") << QStringList{"set", "{dir}/none.dat", "2=10"}
                                   << cli::kExitFailed << "cannot read";
     QTest::newRow("LevelMax 0") << QStringList{"levelmax", "{dir}/Exp.dat", "0"} << cli::kExitUsage
@@ -533,6 +544,8 @@ void TestExpDatCli::editRefusals() {
     const CliRun result = run(args);
     QCOMPARE(result.code, code);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    // Never advice that would be refused in turn, nor a long value echoed whole.
+    QVERIFY2(result.err.size() < 1000 && !result.err.contains(" 251\""), qPrintable(result.err));
     QVERIFY(result.out.isEmpty());
     QVERIFY(untouched("Exp.dat", original));
 }

@@ -186,6 +186,14 @@ void TestExpDatCsv::refused_data() {
     QTest::newRow("cut in a ; file")
         << QByteArray("level;LevelCode;experience\n1;1;5\n2;2;7,5\n") << "" << 3
         << "line 3: the last row, level 2, gives the experience \"7,5\"";
+    // A long value is told by its ends and its length, not echoed whole.
+    QTest::newRow("a 900 kB value")
+        << QByteArray("1,1,") + QByteArray(900000, '7') + "x\n2,2,final\n" << "" << 1
+        << "line 1: experience \"" + QString(30, '7') + "\u2026" + QString(29, '7') +
+               "x\" (900001 bytes) is not a number";
+    QTest::newRow("a number too large")
+        << QByteArray("level;LevelCode;xp\n1;1;1,5e309\n2;2;final\n") << "" << 2
+        << "line 2: experience \"1,5e309\" is a number too large";
     QTest::newRow("a sep= line counts as a line")
         << QByteArray("sep=;\n1;1;5\n2;2;x\n3;3;final\n") << "" << 3
         << "line 3: experience \"x\" is not a number";

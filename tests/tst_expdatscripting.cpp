@@ -1061,6 +1061,10 @@ void TestExpDatScripting::scaleOfOneFileNamedTwice() {
                                 "; the save of " + path("Exp.dat") +
                                 " would split the two names, and " + path("hard.dat") +
                                 " would keep the old table: skipped, not scaled\n");
+    // A dry run writes nothing: the second name would be scaled once, not "already".
+    const Run drySame = run({"scale", "-n", "--index", "2", "{dir}/Exp.dat", "{dir}/link.dat"});
+    QCOMPARE(drySame.errText(), "expdat scale: " + path("link.dat") + ": the same file as " +
+                                    path("Exp.dat") + ", which would be scaled once; skipped\n");
 
     const Run result = run({"scale", "--index", "2", "{dir}/Exp.dat", "{dir}/link.dat",
                             "{dir}/sub/../Exp.dat", "{dir}/hard.dat"});
