@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace lxe;
 using namespace lxe::cli;
@@ -89,6 +90,7 @@ class TestExpDatPlot : public QObject {
 
 private slots:
     void init();
+    void pictureModeFollowsTheUmask();
     void linearAxes_data();
     void linearAxes();
     void levelAxes_data();
@@ -554,6 +556,23 @@ void TestExpDatPlot::stylesReadApartInGrey() {
         }
     }
     QCOMPARE(seriesStyle(6).colour, seriesStyle(0).colour);
+}
+
+// A new picture gets the mode the umask leaves, as any new file: readable
+// by others under the usual 022, by its owner alone under 077.
+void TestExpDatPlot::pictureModeFollowsTheUmask() {
+    for (const auto& [mask, made] : {std::pair{022, 0644}, std::pair{077, 0600}}) {
+        const QString picture = path("curve.svg");
+        QFile::remove(picture);
+        writeAll(path("Exp.dat"), toQt(testbytes::simpleFile(10)));
+        const mode_t previous = ::umask(static_cast<mode_t>(mask));
+        const CliRun result = runCli({"plot", path("Exp.dat"), "-o", picture});
+        ::umask(previous);
+        QVERIFY2(result.code == cli::kExitOk, qPrintable(result.err));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(picture), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(made));
+    }
 }
 
 QTEST_MAIN(TestExpDatPlot)

@@ -278,6 +278,13 @@ void TestExpDatScripting::exitCode_data() {
     QTest::newRow("nothing to change: apply")
         << QStringList{"apply", "{dir}/Exp.dat", "--levelmax", "5", "--exit-code"} << cli::kExitOk
         << false;
+    // A dry run says "would change" only of what a save would write.
+    QTest::newRow("nothing to change in a dry run: the value it holds")
+        << QStringList{"set", "-n", "--exit-code", "{dir}/Exp.dat", "2=200"} << cli::kExitOk
+        << false;
+    QTest::newRow("nothing to change in a dry run: index 1")
+        << QStringList{"scale", "--dry-run", "--index=1", "{dir}/Exp.dat", "--exit-code"}
+        << cli::kExitOk << false;
     QTest::newRow("a failure outweighs a change")
         << QStringList{"scale", "--index", "2", "{dir}/Exp.dat", "{dir}/none.dat", "--exit-code"}
         << cli::kExitFailed << true;
