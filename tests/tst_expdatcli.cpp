@@ -7,11 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,7 @@ class TestExpDatCli : public QObject {
 private slots:
     void init();
     void largeVersionNumbers();
+    void historyBeyondPathMax();
     void exportKeepsWhatItReplaces();
 
     void helpAndVersion_data();
@@ -741,6 +744,47 @@ void TestExpDatCli::exportKeepsWhatItReplaces() {
     QCOMPARE(refused.code, cli::kExitUsage);
     QVERIFY2(refused.err.contains("starts with an Exp.dat table's header"), qPrintable(refused.err));
     QCOMPARE(readAll(path("damaged.csv")), damaged);
+}
+
+// A server folder deeper than PATH_MAX: its history is read through the
+// folders one resolution holds, never by a path the system cannot take.
+void TestExpDatCli::historyBeyondPathMax() {
+    const QString name(200, 'd');
+    int folder = ::open(QFile::encodeName(dir_->path()), O_RDONLY | O_DIRECTORY);
+    QVERIFY(folder >= 0);
+    QString deep = dir_->path();
+    while (deep.size() < 4200) {
+        QCOMPARE(::mkdirat(folder, QFile::encodeName(name), 0755), 0);
+        const int inner = ::openat(folder, QFile::encodeName(name), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = inner;
+        QVERIFY(folder >= 0);
+        deep += "/" + name;
+    }
+    const auto put = [&](const char* file, const QByteArray& bytes) {
+        const int fd = ::openat(folder, file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                 static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    };
+    put("Exp.dat", workedExample("750"));
+    QCOMPARE(::mkdirat(folder, "Exp.dat.history", 0755), 0);
+    put("Exp.dat.history/000001.dat", workedExample("100"));
+    ::close(folder);
+
+    const CliRun listed = run({"history", deep + "/Exp.dat"});
+    QVERIFY2(listed.code == cli::kExitOk && listed.out.startsWith("1  ") &&
+                 !listed.out.contains("too long"),
+             qPrintable(listed.out + listed.err));
+    const CliRun compared = run({"diff", deep + "/Exp.dat@1", deep + "/Exp.dat"});
+    QVERIFY2(compared.code == cli::kExitFailed &&
+                 compared.out.contains("level 1: experience 100 -> 750"),
+             qPrintable(compared.out + compared.err));
+    const CliRun restored = run({"restore", deep + "/Exp.dat", "1"});
+    QVERIFY2(restored.code == cli::kExitOk, qPrintable(restored.err));
+    // rm walks the tree by descriptors, where QTemporaryDir's removal cannot.
+    QCOMPARE(QProcess::execute("rm", {"-rf", dir_->filePath(name)}), 0);
 }
 
 // Every version history lists, restore and FILE@N take: one unsigned
