@@ -7,9 +7,11 @@
 #include "testbytes.h"
 #include "testfiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using clirun::runCli;
 using testfiles::readAll;
@@ -38,6 +41,29 @@ struct Run {
 
 // One command line, each word with "FILE" standing for the edited file.
 using Steps = QList<QStringList>;
+
+// A user other than the one running the tests, as root makes its files.
+constexpr uid_t kOtherUser = 2001;
+
+bool symlinkTo(const QString& target, const QString& at) {
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+}
+
+bool chownTo(const QString& path, uid_t owner) {
+    return ::lchown(QFile::encodeName(path).constData(), owner, owner) == 0;
+}
+
+// Every file of a folder and its bytes, a link shown by where it leads.
+QMap<QString, QByteArray> contentsOf(const QString& folder) {
+    QMap<QString, QByteArray> found;
+    const QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        found.insert(entry.fileName(), entry.isSymLink() ? entry.symLinkTarget().toUtf8()
+                                                         : readAll(entry.filePath()));
+    }
+    return found;
+}
 
 } // namespace
 
@@ -382,6 +408,180 @@ private slots:
         holder->kill();
         finish(holder);
         QCOMPARE(leftovers(path(QStringLiteral("windows"))), QStringList());
+    }
+
+    // A history folder that is a link (to a folder that looks like a
+    // history) is no history to any command: expdat.exe refuses it as this
+    // build does, word for word, and nothing where it leads is read into the
+    // file or changed; a real history folder serves the same commands.
+    void linkedHistory_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("history") << QStringList{"history", "FILE"} << false;
+        QTest::newRow("history, linked") << QStringList{"history", "FILE"} << true;
+        QTest::newRow("version") << QStringList{"show", "--csv", "FILE@1"} << false;
+        QTest::newRow("version, linked") << QStringList{"show", "--csv", "FILE@1"} << true;
+        QTest::newRow("restore") << QStringList{"restore", "FILE", "1"} << false;
+        QTest::newRow("restore, linked") << QStringList{"restore", "FILE", "1"} << true;
+        QTest::newRow("save, linked") << QStringList{"set", "FILE", "1=5"} << true;
+        QTest::newRow("save without history, linked")
+            << QStringList{"set", "--history", "0", "FILE", "1=5"} << true;
+    }
+
+    void linkedHistory() {
+        QFETCH(QStringList, words);
+        QFETCH(bool, linked);
+        // Each side: <side>/Exp.dat and its history of two versions, the
+        // history in <side>-aside/h behind a link where it is linked.
+        const auto lay = [&](const QString& side) {
+            const QString file = freshFolder(side, startTable());
+            QDir(path(side + QStringLiteral("-aside"))).removeRecursively();
+            const QString history = linked ? path(side + QStringLiteral("-aside/h"))
+                                           : file + QStringLiteral(".history");
+            QVERIFY(QDir().mkpath(history));
+            const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+            for (const int levels : {30, 40}) {
+                const QString version =
+                    history + QStringLiteral("/00000%1.dat").arg(levels == 30 ? 1 : 2);
+                writeAll(version, toQt(testbytes::simpleFile(levels)));
+                QFile stamped(version);
+                QVERIFY(stamped.open(QIODevice::ReadWrite));
+                QVERIFY(stamped.setFileTime(when, QFileDevice::FileModificationTime));
+            }
+            if (linked) {
+                QVERIFY(symlinkTo(QStringLiteral("../") + side + QStringLiteral("-aside/h"),
+                                  file + QStringLiteral(".history")));
+            }
+        };
+        lay(QStringLiteral("linux"));
+        lay(QStringLiteral("windows"));
+        const QString linux = path(QStringLiteral("linux/Exp.dat"));
+        const QString windowsFile = path(QStringLiteral("windows/Exp.dat"));
+        const QString windowsName = QStringLiteral("windows\\Exp.dat");
+        const QMap<QString, QByteArray> aside = contentsOf(path(QStringLiteral("windows-aside/h")));
+        const auto expanded = [](QStringList args, const QString& file) {
+            for (QString& word : args) {
+                if (word.startsWith(QLatin1String("FILE"))) {
+                    word = file + word.mid(4);
+                }
+            }
+            return args;
+        };
+
+        const auto expected = runCli(expanded(words, linux));
+        const Run got = windows(expanded(words, windowsName));
+        QCOMPARE(got.code, expected.code);
+        QCOMPARE(asLinux(got.out, windowsName, linux), expected.out);
+        QEXPECT_FAIL("save, linked",
+                     "the session puts the file's folder before the history's name only "
+                     "when the path has a \"/\"",
+                     Continue);
+        QCOMPARE(asLinux(got.err, windowsName, linux), expected.err);
+        if (linked && words.value(1) != QLatin1String("--history")) {
+            QCOMPARE(got.code, 1);
+            QVERIFY2(got.err.contains(QLatin1String("Exp.dat.history")), qPrintable(got.err));
+            QCOMPARE(readAll(windowsFile), startTable());
+        }
+        QCOMPARE(readAll(windowsFile), readAll(linux));
+        QCOMPARE(contentsOf(path(QStringLiteral("windows-aside/h"))), aside);
+        QCOMPARE(leftovers(path(QStringLiteral("windows"))), QStringList());
+    }
+
+    // A link on the way to the file: the operator's own (in a folder of the
+    // user running expdat.exe) is followed wherever it leads; one in a folder
+    // of another user, who may have planted it there, is refused by
+    // expdat.exe, elevated as Wine runs every program, as by this build, and
+    // nothing is read or written where it leads. Wine never tells who owns a
+    // link, only the folders on both sides: that is all expdat.exe decides by.
+    // "LINKED" stands for <side>-top/Script, a link to <side>-target; "FILE"
+    // for a table beside them.
+    void linksInPath_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<bool>("linkFolderOther"); // <side>-top is another user's
+        QTest::addColumn<bool>("targetOther");     // <side>-target is another user's
+        QTest::addColumn<bool>("followed");
+        const QStringList save{"set", "LINKED/Exp.dat", "1=5"};
+        const QStringList exported{"export", "FILE", "--csv", "LINKED/out.csv"};
+        QTest::newRow("save, own link to own folder") << save << false << false << true;
+        QTest::newRow("save, own link to another user's folder") << save << false << true << true;
+        QTest::newRow("save, link in another user's folder") << save << true << false << false;
+        QTest::newRow("export, own link to own folder") << exported << false << false << true;
+        QTest::newRow("export, link in another user's folder")
+            << exported << true << false << false;
+    }
+
+    void linksInPath() {
+        QFETCH(QStringList, words);
+        QFETCH(bool, linkFolderOther);
+        QFETCH(bool, targetOther);
+        QFETCH(bool, followed);
+        if ((linkFolderOther || targetOther) && ::geteuid() != 0) {
+            QSKIP("making another user's folder takes root");
+        }
+        const auto lay = [&](const QString& side) {
+            for (const QString& part : {QStringLiteral("-top"), QStringLiteral("-target")}) {
+                QDir(path(side + part)).removeRecursively();
+                QVERIFY(QDir().mkpath(path(side + part)));
+            }
+            freshFolder(side, startTable());
+            writeAll(path(side + QStringLiteral("-target/Exp.dat")), startTable());
+            QVERIFY(symlinkTo(QStringLiteral("../") + side + QStringLiteral("-target"),
+                              path(side + QStringLiteral("-top/Script"))));
+            if (targetOther) {
+                QVERIFY(chownTo(path(side + QStringLiteral("-target")), kOtherUser));
+                QVERIFY(chownTo(path(side + QStringLiteral("-target/Exp.dat")), kOtherUser));
+            }
+            if (linkFolderOther) {
+                QVERIFY(chownTo(path(side + QStringLiteral("-top")), kOtherUser));
+            }
+        };
+        lay(QStringLiteral("linux"));
+        lay(QStringLiteral("windows"));
+        const auto expanded = [&](const QString& side, const QString& separator) {
+            QStringList args;
+            for (const QString& word : words) {
+                QString spelled = word;
+                spelled.replace(QStringLiteral("LINKED/"),
+                                side + QStringLiteral("-top") + separator +
+                                    QStringLiteral("Script") + separator);
+                if (spelled == QLatin1String("FILE")) {
+                    spelled = side + separator + QStringLiteral("Exp.dat");
+                }
+                args << spelled;
+            }
+            return args;
+        };
+        const QString target = path(QStringLiteral("windows-target"));
+        const QMap<QString, QByteArray> before = contentsOf(target);
+
+        QStringList linuxArgs = expanded(path(QStringLiteral("linux")), QStringLiteral("/"));
+        const auto expected = runCli(linuxArgs);
+        const Run got = windows(expanded(QStringLiteral("windows"), QStringLiteral("\\")));
+        QCOMPARE(got.code, expected.code);
+        if (followed) {
+            QVERIFY2(got.code == 0, qPrintable(got.err));
+            QVERIFY(contentsOf(target) != before);
+            if (words.first() == QLatin1String("export")) {
+                QCOMPARE(readAll(target + QStringLiteral("/out.csv")),
+                         readAll(path(QStringLiteral("linux-target/out.csv"))));
+            } else {
+                QVERIFY(readAll(target + QStringLiteral("/Exp.dat")) != startTable());
+                QCOMPARE(readAll(target + QStringLiteral("/Exp.dat.sav")), startTable());
+                // The message names the file where the link led.
+                QVERIFY2(got.out.contains(QLatin1String("windows-target\\Exp.dat")),
+                         qPrintable(got.out));
+            }
+        } else {
+            QCOMPARE(got.code, 1);
+            QVERIFY2(
+                got.err.contains(QLatin1String("Script is a symbolic link in a folder owned by")),
+                qPrintable(got.err));
+            QVERIFY2(expected.err.contains(QLatin1String("is a symbolic link")),
+                     qPrintable(expected.err));
+            QCOMPARE(contentsOf(target), before);
+        }
+        QCOMPARE(contentsOf(path(QStringLiteral("windows"))).value(QStringLiteral("Exp.dat")),
+                 startTable());
     }
 
     // expdat.exe killed at moments spread over its run, the save included:
