@@ -65,8 +65,8 @@ const std::filesystem::path& historyFile() {
         std::ofstream(first, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         for (int serial = 2; serial <= kVersions; ++serial) {
-            std::filesystem::create_hard_link(
-                first, folder / "Exp.dat.history" / lxe::files::versionName(serial));
+            std::filesystem::create_hard_link(first, folder / "Exp.dat.history" /
+                                                         lxe::files::versionName(serial));
         }
         std::atexit([] { std::filesystem::remove_all(historyFile().parent_path()); });
         return folder / "Exp.dat";

@@ -121,7 +121,6 @@ Result<CommandLine> parseCommandLine(std::span<const std::string> args,
 // Whether the text reads as a number with "." as the decimal separator.
 bool looksLikeNumber(std::string_view text);
 
-
 // A whole number from `low` to `high`, read with "." as the decimal separator.
 std::optional<int> wholeNumberIn(std::string_view text, int low, int high);
 

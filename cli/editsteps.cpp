@@ -118,11 +118,13 @@ Result<LevelEdit> parseLevelEdit(const std::string& edit) {
     }
     const std::string experienceText = edit.substr(equals + 1);
     if (numberTooLarge(experienceText, kDecimalSeparator)) {
-        return Error("in " + lxe::quotedValue(edit) + " the experience " + lxe::quotedValue(experienceText) +
+        return Error("in " + lxe::quotedValue(edit) + " the experience " +
+                     lxe::quotedValue(experienceText) +
                      " is a number too large: the largest expdat reads is about 1.7E+308");
     }
     if (!looksLikeNumber(experienceText)) {
-        return Error("in " + lxe::quotedValue(edit) + " the experience " + lxe::quotedValue(experienceText) +
+        return Error("in " + lxe::quotedValue(edit) + " the experience " +
+                     lxe::quotedValue(experienceText) +
                      " is not a number (\".\" is the decimal separator)");
     }
     return LevelEdit{*level, experienceText};

@@ -104,7 +104,8 @@ int run(std::span<const std::string> args, std::istream& in, std::ostream& out, 
     }
     // --quiet: nothing on standard output; errors still go to standard error.
     std::ostream silent(nullptr);
-    return command->runner(line.value(), Io{command->name, command->usage, silent, err, in, &facts});
+    return command->runner(line.value(),
+                           Io{command->name, command->usage, silent, err, in, &facts});
 }
 
 } // namespace lxe::cli

@@ -95,8 +95,7 @@ struct VersionNumber {
 
 std::optional<VersionNumber> versionNumberIn(const std::string& which) {
     const bool fromNewest = which.starts_with('-');
-    const auto number =
-        files::serialNumber(std::string_view(which).substr(fromNewest ? 1 : 0));
+    const auto number = files::serialNumber(std::string_view(which).substr(fromNewest ? 1 : 0));
     if (!number) {
         return std::nullopt;
     }
@@ -145,8 +144,7 @@ Result<OperandBytes> readOperand(const std::string& operand, const Io& io, bool 
         if (!bytes) {
             return bytes.error();
         }
-        return OperandBytes{std::move(bytes).value(),
-                            dashIsInput ? inputName(operand) : operand};
+        return OperandBytes{std::move(bytes).value(), dashIsInput ? inputName(operand) : operand};
     };
     const auto at = operand.rfind('@');
     if (at == std::string::npos || at == 0 || files::identityOf(operand).ok()) {

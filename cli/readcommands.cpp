@@ -64,7 +64,8 @@ bool looksLikeTableHeader(const expdat::Bytes& bytes) {
     const auto word = [&](std::size_t at) {
         std::uint32_t value = 0;
         for (std::size_t k = 0; k < 4; ++k) {
-            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k])) << (8 * k);
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k]))
+                     << (8 * k);
         }
         return value;
     };
@@ -94,10 +95,10 @@ std::optional<ExportRefusal> exportRefusal(const std::string& target) {
     // A damaged table still starts with a table's header: it may be the only
     // copy of one, to be mended rather than replaced by CSV text.
     if (looksLikeTableHeader(bytes.value())) {
-        return ExportRefusal{kExitUsage,
-                             shownName(target) + " starts with an Exp.dat table's header but does "
-                                                 "not load; an export never replaces it; name "
-                                                 "another CSV file"};
+        return ExportRefusal{kExitUsage, shownName(target) +
+                                             " starts with an Exp.dat table's header but does "
+                                             "not load; an export never replaces it; name "
+                                             "another CSV file"};
     }
     return std::nullopt;
 }

@@ -13,7 +13,11 @@ namespace {
 
 // The folder part of a path, with its separator ("" for a bare name).
 std::string folderPathOf(const std::string& path) {
+#ifdef _WIN32
+    const auto slash = path.find_last_of("/\\");
+#else
     const auto slash = path.rfind('/');
+#endif
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 

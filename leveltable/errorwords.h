@@ -116,21 +116,24 @@
     X(SavedNotReadBack, "savedNotReadBack",                                                              \
       "the table was saved and the old file kept as {path}, but the file cannot be read back"            \
       "{reason}. Do not save it again before it loads: reload it and check it",                          \
-      "la table a été enregistrée et l’ancien fichier gardé sous {path}, mais le fichier ne peut "      \
-      "pas être relu{reason}. Ne l’enregistrez pas de nouveau avant qu’il se charge : rechargez-le "   \
+      "la table a été enregistrée et l’ancien fichier gardé sous {path}, mais le fichier ne peut " \
+      "pas être relu{reason}. Ne l’enregistrez pas de nouveau avant qu’il se charge : "             \
+      "rechargez-le "                                                                                    \
       "et vérifiez-le")                                                                                  \
-    /* Resolving a path. */                                                                         \
+    /* Resolving a path. */                                                                              \
     X(UntrustedLink, "untrustedLink",                                                                    \
       "{path} is a symbolic link owned by {owner}, neither root nor the owner of its folder "            \
       "({folderOwner}); it leads to {text}. It is not followed: name the real path instead",             \
-      "{path} est un lien symbolique appartenant à {owner}, ni root ni le propriétaire de son "         \
-      "dossier ({folderOwner}) ; il mène à {text}. Il n’est pas suivi : indiquez plutôt le chemin "     \
-      "réel")                                                                                           \
+      "{path} est un lien symbolique appartenant à {owner}, ni root ni le propriétaire de son "        \
+      "dossier ({folderOwner}) ; il mène à {text}. Il n’est pas suivi : indiquez plutôt le "        \
+      "chemin "                                                                                          \
+      "réel")                                                                                            \
     X(UnsafeLink, "unsafeLink",                                                                          \
       "{path} is a symbolic link in a folder owned by {folderOwner}; it leads to {text}, which "         \
       "belongs to {owner}. It is not followed: name the real path instead",                              \
-      "{path} est un lien symbolique dans un dossier appartenant à {folderOwner} ; il mène à {text}, "  \
-      "qui appartient à {owner}. Il n’est pas suivi : indiquez plutôt le chemin réel")                  \
+      "{path} est un lien symbolique dans un dossier appartenant à {folderOwner} ; il mène à "        \
+      "{text}, "                                                                                         \
+      "qui appartient à {owner}. Il n’est pas suivi : indiquez plutôt le chemin réel")                   \
     /* config.cfg. */                                                                                    \
     X(DriveNotMapped, "driveNotMapped",                                                                  \
       "the server path {server} is a Windows drive path, and drive {drive} {where}. Write the "          \
@@ -279,8 +282,8 @@ constexpr bool partsShownBy(std::string_view words, std::string_view other) {
 
 // The parts the words may name (see the top of this file).
 inline constexpr std::array<std::string_view, 16> kParts{
-    "text",      "value", "path",   "record", "need",  "maxBytes", "column", "systemReason",
-    "reason",    "notNumber", "busy", "server", "drive", "where", "owner", "folderOwner"};
+    "text",   "value",     "path", "record", "need",  "maxBytes", "column", "systemReason",
+    "reason", "notNumber", "busy", "server", "drive", "where",    "owner",  "folderOwner"};
 
 // Whether every part `words` names is one the core and the window fill in.
 constexpr bool partsKnown(std::string_view words) {

@@ -4,8 +4,8 @@
 #include "fileaccess.h"
 #include "result.h"
 
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>

@@ -191,16 +191,16 @@ std::optional<std::uint64_t> serialNumber(std::string_view digits);
 // The steps of the file layer a test may pause or make fail, deterministically,
 // where a hostile program or a failing disk could act.
 enum class Step {
-    Resolved,          // a path was resolved; nothing was read or written yet
-    Examine,           // the save is about to look at the file on disk
-    SetBackupAside,    // the old backup is about to go under its temporary name
-    Exchange,          // the new file is about to take the old one's place
-    ExchangeBack,      // a refused save is about to put the other file back
-    ReadBack,          // the saved file is about to be read back
-    TempOwner,         // a temporary file is about to get its owner and group
-    TempMode,          // ... its mode
-    HistoryOwner,      // a history folder just made is about to get its owner
-    RemoveTemporary,   // a temporary name is about to be removed
+    Resolved,        // a path was resolved; nothing was read or written yet
+    Examine,         // the save is about to look at the file on disk
+    SetBackupAside,  // the old backup is about to go under its temporary name
+    Exchange,        // the new file is about to take the old one's place
+    ExchangeBack,    // a refused save is about to put the other file back
+    ReadBack,        // the saved file is about to be read back
+    TempOwner,       // a temporary file is about to get its owner and group
+    TempMode,        // ... its mode
+    HistoryOwner,    // a history folder just made is about to get its owner
+    RemoveTemporary, // a temporary name is about to be removed
 };
 // Runs at each step; an errno other than 0 makes that step fail with it.
 using FaultHook = std::function<int(Step)>;

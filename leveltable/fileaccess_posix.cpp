@@ -166,8 +166,8 @@ public:
             if (last && (name == ".." || !followLast)) {
                 return Reached{std::move(here), name};
             }
-            Descriptor child(::openat(here.fd->get(), name.c_str(),
-                                      O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            Descriptor child(
+                ::openat(here.fd->get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             if (child.get() < 0) {
                 if (last && errno == ENOENT) {
                     return Reached{std::move(here), name};
@@ -218,7 +218,8 @@ private:
             return systemError(ErrorCode::CannotRead, errno);
         }
         const std::string text =
-            name == "." ? folder.text : (name == ".." ? joined(folder.text, "..") : joined(folder.text, name));
+            name == "." ? folder.text
+                        : (name == ".." ? joined(folder.text, "..") : joined(folder.text, name));
         return Place{std::make_shared<Descriptor>(std::move(fd)), info.st_uid, text};
     }
 
@@ -253,8 +254,8 @@ private:
         // file in a folder of theirs, or a folder of theirs.
         const Reached& end = reached.value();
         struct stat info {};
-        const bool exists = ::fstatat(end.folder.fd->get(), end.name.c_str(), &info,
-                                      AT_SYMLINK_NOFOLLOW) == 0;
+        const bool exists =
+            ::fstatat(end.folder.fd->get(), end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         const std::string endPath = joined(end.folder.text, end.name);
         if (exists && info.st_uid != here.owner) {
             return refused(ErrorCode::UnsafeLink, linkPath, endPath, info.st_uid, here.owner);
@@ -337,8 +338,8 @@ Result<FileInFolder> openParentFolder(const std::string& path) {
 }
 
 Result<Folder> openSubfolder(const Folder& folder, const std::string& name) {
-    const int fd = ::openat(fdOf(folder), name.c_str(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::openat(fdOf(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return systemError(ErrorCode::CannotRead, errno);
     }
@@ -488,8 +489,8 @@ Result<void> writeFileAtomically(const Folder& opened, const std::string& name,
     // What a killed write of this name left, a bounded number at a time.
     const std::string prefix = tempPrefix(name);
     Descriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (const std::unique_ptr<DIR, FolderCloser> dir(
-            listing.get() >= 0 ? ::fdopendir(listing.get()) : nullptr);
+    if (const std::unique_ptr<DIR, FolderCloser> dir(listing.get() >= 0 ? ::fdopendir(listing.get())
+                                                                        : nullptr);
         dir) {
         listing.release(); // closed with the listing
         std::size_t cleared = 0;

@@ -258,17 +258,16 @@ inline std::string randomName(std::string_view base) {
 
 // Whether the attributes hold an access ACL.
 inline bool hasAccessAcl(const std::vector<ExtendedAttribute>& attributes) {
-    return std::any_of(attributes.begin(), attributes.end(), [](const ExtendedAttribute& a) {
-        return a.name == kAccessAclName;
-    });
+    return std::any_of(attributes.begin(), attributes.end(),
+                       [](const ExtendedAttribute& a) { return a.name == kAccessAclName; });
 }
 
 // Removes `name` from an opened folder only while it is still the file
 // `inode`: another program may have put its own file at that name meanwhile.
 inline bool removeIfStill(int folder, const std::string& name, ino_t inode, dev_t device) {
     struct stat info {};
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        info.st_ino != inode || info.st_dev != device) {
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_ino != inode ||
+        info.st_dev != device) {
         return false;
     }
     return faultAt(Step::RemoveTemporary) == 0 && ::unlinkat(folder, name.c_str(), 0) == 0;

@@ -407,8 +407,8 @@ Result<void> probeRefusals(const ReplaceRequest& request, int folder, const Owne
     }
     // In a sticky folder only the owner of a name (or of the folder, or
     // root) may rename it away.
-    const bool sticky = (folderInfo.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 &&
-                        folderInfo.st_uid != ::geteuid();
+    const bool sticky =
+        (folderInfo.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 && folderInfo.st_uid != ::geteuid();
     if (sticky && hasBackup && backupInfo.st_uid != ::geteuid()) {
         return systemError(ErrorCode::CannotBackUp, EPERM, request.backupName);
     }

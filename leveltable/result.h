@@ -21,9 +21,9 @@ struct Error {
     int systemError = 0;       // errno, where the system gave one
     std::string value;         // the text or number at fault, as the message quotes it
     std::string text;          // ErrorCode::Other: what is wrong, in words
-    std::string owner;         // a link's or a file's owner, "name (uid)"
-    std::string folderOwner;   // the owner of the folder that holds a link
-    std::string message;       // English, built from the parts above
+    std::string owner; // a link's or a file's owner: "name (uid)", on Windows DOMAIN\name or a SID
+    std::string folderOwner; // the owner of the folder that holds a link
+    std::string message;     // English, built from the parts above
 
     Error() = default;
     // A free-form message (ErrorCode::Other).

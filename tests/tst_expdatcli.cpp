@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -515,9 +515,9 @@ void TestExpDatCli::editRefusals_data() {
         << "the experience \"1,5\" is not a number";
     QTest::newRow("empty experience") << QStringList{"set", "{dir}/Exp.dat", "2="}
                                       << cli::kExitUsage << "the experience \"\" is not a number";
-    QTest::newRow("experience too large") << QStringList{"set", "{dir}/Exp.dat", "2=1e309"}
-                                          << cli::kExitUsage
-                                          << "the experience \"1e309\" is a number too large";
+    QTest::newRow("experience too large")
+        << QStringList{"set", "{dir}/Exp.dat", "2=1e309"} << cli::kExitUsage
+        << "the experience \"1e309\" is a number too large";
     QTest::newRow("a long experience cut in the middle")
         << QStringList{"set", "{dir}/Exp.dat", "2=" + QString(90000, 'x')} << cli::kExitUsage
         << "the experience \"" + QString(30, 'x') + "\u2026" + QString(30, 'x') +
@@ -735,14 +735,16 @@ void TestExpDatCli::exportKeepsWhatItReplaces() {
     writeAll(path("theirs.csv.lxe-tmp-Abc123"), "left by a killed export");
     const CliRun replaced = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/theirs.csv"});
     QVERIFY2(replaced.code == cli::kExitOk, qPrintable(replaced.err));
-    QCOMPARE(modeOf(path("theirs.csv")), (std::pair{mode_t(0600), root ? uid_t(2001) : ::geteuid()}));
+    QCOMPARE(modeOf(path("theirs.csv")),
+             (std::pair{mode_t(0600), root ? uid_t(2001) : ::geteuid()}));
     QVERIFY(!QFile::exists(path("theirs.csv.lxe-tmp-Abc123")));
     // A table cut short: its header is still a table's.
     const QByteArray damaged = workedExample("750").left(300);
     writeAll(path("damaged.csv"), damaged);
     const CliRun refused = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/damaged.csv"});
     QCOMPARE(refused.code, cli::kExitUsage);
-    QVERIFY2(refused.err.contains("starts with an Exp.dat table's header"), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains("starts with an Exp.dat table's header"),
+             qPrintable(refused.err));
     QCOMPARE(readAll(path("damaged.csv")), damaged);
 }
 

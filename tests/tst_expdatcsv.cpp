@@ -188,7 +188,8 @@ void TestExpDatCsv::refused_data() {
         << "line 3: the last row, level 2, gives the experience \"7,5\"";
     // A long value is told by its ends and its length, not echoed whole.
     QTest::newRow("a 900 kB value")
-        << QByteArray("1,1,") + QByteArray(900000, '7') + "x\n2,2,final\n" << "" << 1
+        << QByteArray("1,1,") + QByteArray(900000, '7') + "x\n2,2,final\n"
+        << "" << 1
         << "line 1: experience \"" + QString(30, '7') + "\u2026" + QString(29, '7') +
                "x\" (900001 bytes) is not a number";
     QTest::newRow("a number too large")

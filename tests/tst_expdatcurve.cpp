@@ -225,9 +225,8 @@ void TestExpdatCurve::refusals_data() {
     QTest::newRow("formula assigns to LevelMax")
         << five << QStringList{"--formula", "LevelMax=1"} << usage
         << QStringList{"assigns with \"=\" at byte 9"};
-    QTest::newRow("formula adds in place")
-        << five << QStringList{"--formula", "old+=1"} << usage
-        << QStringList{"assigns with \"+=\" at byte 4"};
+    QTest::newRow("formula adds in place") << five << QStringList{"--formula", "old+=1"} << usage
+                                           << QStringList{"assigns with \"+=\" at byte 4"};
     QTest::newRow("formula of 1001 bytes")
         << five << QStringList{"--formula", "L" + QString(" ").repeated(1000)} << usage
         << QStringList{"1001 bytes long"};

@@ -54,8 +54,8 @@ void TestExpdatProgram::failedStandardOutputFails_data() {
                                                 QStringLiteral("-")}
                                  << 1 << false;
     // Where 1 is a result (different files, an invalid file), lost output is trouble: 2.
-    QTest::newRow("diff of equal files") << QStringList{QStringLiteral("diff"), QStringLiteral("{file}")}
-                                         << 2 << false;
+    QTest::newRow("diff of equal files")
+        << QStringList{QStringLiteral("diff"), QStringLiteral("{file}")} << 2 << false;
     QTest::newRow("check") << QStringList{QStringLiteral("check")} << 2 << false;
     // A save whose report is lost: 4, so that a script does not run it again.
     QTest::newRow("set") << QStringList{QStringLiteral("set"), QStringLiteral("3=12345")} << 4

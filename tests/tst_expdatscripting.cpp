@@ -966,15 +966,19 @@ void TestExpDatScripting::namesCannotForgeReports_data() {
                                                       "2Kb.dat");
     QTest::newRow("a tab, DEL and UTF-8") << QByteArray("\xC3\xA9t\xC3\xA9\tb\x7F.dat");
     // Characters that start a line or read a name backwards where they are honoured.
-    QTest::newRow("a line separator") << QByteArray("x.dat\xE2\x80\xA8" "forged.dat: valid");
+    QTest::newRow("a line separator") << QByteArray("x.dat\xE2\x80\xA8"
+                                                    "forged.dat: valid");
     QTest::newRow("a paragraph separator") << QByteArray("x\xE2\x80\xA9y.dat");
     QTest::newRow("a right-to-left override") << QByteArray("exe.\xE2\x80\xAEtad.dat");
-    QTest::newRow("a left-to-right embedding and its pop")
-        << QByteArray("a\xE2\x80\xAA" "b\xE2\x80\xAC" "c.dat");
-    QTest::newRow("a right-to-left isolate") << QByteArray("a\xE2\x81\xA7" "b\xE2\x81\xA9.dat");
+    QTest::newRow("a left-to-right embedding and its pop") << QByteArray("a\xE2\x80\xAA"
+                                                                         "b\xE2\x80\xAC"
+                                                                         "c.dat");
+    QTest::newRow("a right-to-left isolate") << QByteArray("a\xE2\x81\xA7"
+                                                           "b\xE2\x81\xA9.dat");
     // Neighbours of those that are plain text stay as they are.
-    QTest::newRow("an en dash and a narrow space")
-        << QByteArray("a\xE2\x80\x93" "b\xE2\x80\xAF" "c.dat");
+    QTest::newRow("an en dash and a narrow space") << QByteArray("a\xE2\x80\x93"
+                                                                 "b\xE2\x80\xAF"
+                                                                 "c.dat");
 }
 
 // A file's name can neither break a report's line nor pass for another name:

@@ -472,10 +472,6 @@ private slots:
         const Run got = windows(expanded(words, windowsName));
         QCOMPARE(got.code, expected.code);
         QCOMPARE(asLinux(got.out, windowsName, linux), expected.out);
-        QEXPECT_FAIL("save, linked",
-                     "the session puts the file's folder before the history's name only "
-                     "when the path has a \"/\"",
-                     Continue);
         QCOMPARE(asLinux(got.err, windowsName, linux), expected.err);
         if (linked && words.value(1) != QLatin1String("--history")) {
             QCOMPARE(got.code, 1);

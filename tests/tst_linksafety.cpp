@@ -98,29 +98,41 @@ void TestLinkSafety::init() {
 }
 
 void TestLinkSafety::linksRootFollowsOrRefuses_data() {
-    QTest::addColumn<QString>("plant"); // how the folder is prepared, see below
-    QTest::addColumn<QString>("edited"); // the file an allowed edit changes, under T; "" refused
+    QTest::addColumn<QString>("plant");   // how the folder is prepared, see below
+    QTest::addColumn<QString>("edited");  // the file an allowed edit changes, under T; "" refused
     QTest::addColumn<QString>("refusal"); // words the refusal holds
 
-    QTest::newRow("no link") << "none" << "srv/Script/Exp.dat" << "";
-    QTest::newRow("Exp.dat -> game's file, relative")
-        << "file->../Data/real.dat" << "srv/Data/real.dat" << "";
-    QTest::newRow("Exp.dat -> game's file, absolute")
-        << "file->{T}/srv/Data/real.dat" << "srv/Data/real.dat" << "";
-    QTest::newRow("root's server, root's link into game's folder")
-        << "rootserver" << "srv/Script/Exp.dat" << "";
-    QTest::newRow("Exp.dat -> root's table")
-        << "file->{T}/rootonly/Exp.dat" << "" << "which belongs to root (0)";
-    QTest::newRow("Script -> root's folder")
-        << "script->{T}/rootonly" << "" << "which belongs to root (0)";
-    QTest::newRow("Exp.dat -> another server's table")
-        << "file->{T}/other/Exp.dat" << "" << "which belongs to user 2002";
-    QTest::newRow("a link another user planted")
-        << "foreign file->../Data/real.dat" << "" << "owned by user 2002, neither root nor";
+    QTest::newRow("no link") << "none"
+                             << "srv/Script/Exp.dat"
+                             << "";
+    QTest::newRow("Exp.dat -> game's file, relative") << "file->../Data/real.dat"
+                                                      << "srv/Data/real.dat"
+                                                      << "";
+    QTest::newRow("Exp.dat -> game's file, absolute") << "file->{T}/srv/Data/real.dat"
+                                                      << "srv/Data/real.dat"
+                                                      << "";
+    QTest::newRow("root's server, root's link into game's folder") << "rootserver"
+                                                                   << "srv/Script/Exp.dat"
+                                                                   << "";
+    QTest::newRow("Exp.dat -> root's table") << "file->{T}/rootonly/Exp.dat"
+                                             << ""
+                                             << "which belongs to root (0)";
+    QTest::newRow("Script -> root's folder") << "script->{T}/rootonly"
+                                             << ""
+                                             << "which belongs to root (0)";
+    QTest::newRow("Exp.dat -> another server's table") << "file->{T}/other/Exp.dat"
+                                                       << ""
+                                                       << "which belongs to user 2002";
+    QTest::newRow("a link another user planted") << "foreign file->../Data/real.dat"
+                                                 << ""
+                                                 << "owned by user 2002, neither root nor";
     QTest::newRow("a hop through game's second link to root's table")
-        << "hop" << "" << "which belongs to root (0)";
-    QTest::newRow("Exp.dat -> .. out of the server")
-        << "file->../../rootonly/Exp.dat" << "" << "which belongs to root (0)";
+        << "hop"
+        << ""
+        << "which belongs to root (0)";
+    QTest::newRow("Exp.dat -> .. out of the server") << "file->../../rootonly/Exp.dat"
+                                                     << ""
+                                                     << "which belongs to root (0)";
 }
 
 // Every command that reads or writes refuses a link that would lead root

@@ -405,8 +405,7 @@ void TestSaveSteps::dryRunSeesRefusals() {
     } else if (plant == "backup folder") {
         QVERIFY(QDir(trial.script).mkpath("Exp.dat.sav/inside"));
     } else {
-        QCOMPARE(::mknod(QFile::encodeName(trial.file + ".sav"), S_IFCHR | 0600, makedev(1, 3)),
-                 0);
+        QCOMPARE(::mknod(QFile::encodeName(trial.file + ".sav"), S_IFCHR | 0600, makedev(1, 3)), 0);
     }
     QVERIFY(trial.load());
     const auto checked = trial.session.checkSave({});
@@ -548,17 +547,19 @@ void TestSaveSteps::stickyFolderSeenByDryRun() {
     QCOMPARE(::chown(QFile::encodeName(trial.file + ".sav"), 2002, 2002), 0);
     const auto runAs = [&](const QStringList& args) {
         QProcess program;
-        program.start("setpriv", QStringList{"--reuid=2001", "--regid=2001", "--clear-groups",
-                                             EXPDAT_PROGRAM} +
-                                     args);
+        program.start(
+            "setpriv",
+            QStringList{"--reuid=2001", "--regid=2001", "--clear-groups", EXPDAT_PROGRAM} + args);
         program.waitForFinished(60000);
-        return std::make_pair(program.exitCode(), QString::fromUtf8(program.readAllStandardError()));
+        return std::make_pair(program.exitCode(),
+                              QString::fromUtf8(program.readAllStandardError()));
     };
     const auto [dryCode, dryErr] = runAs({"set", "--dry-run", trial.file, "2=5"});
     const auto [code, err] = runAs({"set", trial.file, "2=5"});
     QCOMPARE(code, 1);
     QCOMPARE(dryCode, 1);
-    QVERIFY2(dryErr.contains("cannot write the backup") && dryErr.contains("Operation not permitted"),
+    QVERIFY2(dryErr.contains("cannot write the backup") &&
+                 dryErr.contains("Operation not permitted"),
              qPrintable(dryErr));
     QCOMPARE(dryErr.mid(dryErr.indexOf(':')), err.mid(err.indexOf(':')));
     QCOMPARE(readAll(trial.file), trial.old);

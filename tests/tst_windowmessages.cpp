@@ -484,9 +484,12 @@ void TestWindowMessages::shownTextKeepsEveryByte() {
     QCOMPARE(app::shownText("/srv/caf\xE9"), QString("/srv/café"));
     // Nothing in a name starts a line of the message or reads it backwards.
     QCOMPARE(app::shownText("/srv/a\nb"), QString("/srv/a\\x0Ab"));
-    QCOMPARE(app::shownText("/srv/exe.\xE2\x80\xAEtad.dat"), QString("/srv/exe.\\xE2\\x80\\xAEtad.dat"));
-    QCOMPARE(app::shownText("/srv/a\xE2\x80\xA8" "b\xE2\x81\xA6"),
-             QString("/srv/a\\xE2\\x80\\xA8" "b\\xE2\\x81\\xA6"));
+    QCOMPARE(app::shownText("/srv/exe.\xE2\x80\xAEtad.dat"),
+             QString("/srv/exe.\\xE2\\x80\\xAEtad.dat"));
+    QCOMPARE(app::shownText("/srv/a\xE2\x80\xA8"
+                            "b\xE2\x81\xA6"),
+             QString("/srv/a\\xE2\\x80\\xA8"
+                     "b\\xE2\\x81\\xA6"));
 }
 
 void TestWindowMessages::windowSpeaksItsCaptionsLanguage_data() {
