@@ -229,12 +229,22 @@ private:
         if (--linksLeft_ < 0) {
             return systemError(ErrorCode::CannotRead, ELOOP);
         }
+        // The size lstat gives may be 0 (/proc) or stale: read until it fits.
         std::string target(static_cast<std::size_t>(std::max<off_t>(link.st_size, 0)) + 256, '\0');
-        const ssize_t length = ::readlinkat(linkFd, "", target.data(), target.size());
-        if (length < 0) {
-            return systemError(ErrorCode::CannotRead, errno);
+        for (;;) {
+            const ssize_t length = ::readlinkat(linkFd, "", target.data(), target.size());
+            if (length < 0) {
+                return systemError(ErrorCode::CannotRead, errno);
+            }
+            if (static_cast<std::size_t>(length) < target.size()) {
+                target.resize(static_cast<std::size_t>(length));
+                break;
+            }
+            if (target.size() > 64 * 1024) {
+                return systemError(ErrorCode::CannotRead, ENAMETOOLONG);
+            }
+            target.resize(target.size() * 2);
         }
-        target.resize(static_cast<std::size_t>(length));
         const std::string linkPath = joined(here.text, name);
         const uid_t me = ::geteuid();
         // This user's own link in this user's own folder: nobody else made it.
