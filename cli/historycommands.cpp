@@ -175,6 +175,11 @@ int runHistory(const CommandLine& line, const Io& io) {
     if (!resolved) {
         return io.fail(resolved.error());
     }
+    // A file that is not there has no history to tell of.
+    if (const auto there = files::identityIn(resolved.value().folder, resolved.value().name);
+        !there) {
+        return io.fail(atStage(there.error(), ErrorStage::Read, file));
+    }
     const auto history = historyOf(resolved.value());
     if (!history) {
         return io.fail(history.error());

@@ -807,6 +807,11 @@ void TestExpDatCli::largeVersionNumbers() {
     const CliRun restored = run({"restore", "{dir}/Exp.dat", "1000000001"});
     QVERIFY2(restored.code == cli::kExitOk, qPrintable(restored.err));
     QCOMPARE(readAll(path("Exp.dat")), workedExample("100"));
+    // A file that is not there has no history.
+    const CliRun missing = run({"history", "{dir}/none.dat"});
+    QCOMPARE(missing.code, cli::kExitFailed);
+    QVERIFY2(missing.err.contains("cannot read " + path("none.dat") + ": No such file"),
+             qPrintable(missing.err));
     // What is no serial stays a usage of its own.
     for (const char* word : {"+5", "1e3", "18446744073709551616", "0"}) {
         const CliRun refused = run({"restore", "{dir}/Exp.dat", word});
