@@ -93,7 +93,8 @@ ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
 SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 CLANG_PACKAGES = clang libclang-rt-14-dev
-FUZZ_TARGETS = fuzz_expdat fuzz_config fuzz_numbertext fuzz_editorboxes
+FUZZ_TARGETS = fuzz_expdat fuzz_config fuzz_numbertext fuzz_editorboxes fuzz_levelcsv \
+    fuzz_formula fuzz_options fuzz_versionnames
 FUZZ_SECONDS ?= 25
 FUZZ_LONG_SECONDS ?= 1800
 KILL_TRIALS ?= 500

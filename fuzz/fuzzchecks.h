@@ -34,4 +34,31 @@ Finding checkNumberText(Input input);
 // might type them into the window over a loaded 250-level table.
 Finding checkEditorBoxes(Input input);
 
+// First byte: the delimiter, as --delimiter gives it (none, ",", ";", a tab,
+// "|" or ":", by the byte modulo 6); the rest is a CSV file for import, read
+// without a delimiter and with that one. A table that reads has levels 1 to N
+// (N from 1 to 250), the last marked final; a refusal says why in UTF-8 text
+// of at most 1 KiB. With a first byte of 0xFF, one text in 128 (by its hash)
+// is also read with its longest run of one byte grown to make it 1 MiB long.
+Finding checkLevelCsv(Input input);
+// Whether checkLevelCsv also reads this input grown to 1 MiB.
+bool csvGrowsToMiB(Input input);
+
+// The input, up to a NUL byte, as the formula of `expdat curve --formula`, checked and evaluated
+// over levels 1 to 11 of a 12-level table: one over 1,000 bytes or one that
+// assigns with "=" never reaches muParser, and every value it gives is finite
+// and 0 or more.
+Finding checkCurveFormula(Input input);
+
+// First byte: a command of expdat's table (by the byte modulo their number);
+// the rest, split at NUL bytes, the words typed after its name. Every operand
+// and option value is one of the words or the end of one, and only the
+// command's own options are taken.
+Finding checkOptions(Input input);
+
+// The input as the file name of a version in a history and as the digits of a
+// version number typed after "@"; its first 8 bytes (little-endian) also as a
+// serial, whose name reads back as it.
+Finding checkVersionNames(Input input);
+
 } // namespace lxe::fuzz

@@ -10,13 +10,16 @@ cd "$(dirname "$0")/.."
 seconds=${1:-25}
 shift || true
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(expdat config numbertext editorboxes)
+[ "${#targets[@]}" -gt 0 ] ||
+    targets=(expdat config numbertext editorboxes levelcsv formula options versionnames)
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 
 max_len_of() {
     case "$1" in
     expdat) echo 66000 ;;  # a 250-level file is 65,272 bytes
     config) echo 4096 ;;
+    levelcsv) echo 4096 ;;  # 251 short rows; the check stretches a text to 1 MiB itself
+    formula) echo 2048 ;;   # past the 1,000 bytes a formula may have
     *) echo 512 ;;
     esac
 }

@@ -21,10 +21,10 @@ struct Target {
 };
 
 constexpr Target kTargets[] = {
-    {"expdat", checkExpDat},
-    {"config", checkConfig},
-    {"numbertext", checkNumberText},
-    {"editorboxes", checkEditorBoxes},
+    {"expdat", checkExpDat},         {"config", checkConfig},
+    {"numbertext", checkNumberText}, {"editorboxes", checkEditorBoxes},
+    {"levelcsv", checkLevelCsv},     {"formula", checkCurveFormula},
+    {"options", checkOptions},       {"versionnames", checkVersionNames},
 };
 
 QDir corpusFolder(const char* target) {
