@@ -91,45 +91,6 @@ QString fileOf(const std::string& file, Language language) {
     return elidedText(shownText(file), language, 160);
 }
 
-// Whether the text is written as a number is (blanks around it, a minus,
-// digits, the separator and digits, an exponent), whatever its magnitude.
-bool writtenAsNumber(std::string_view text, char separator) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return false;
-    }
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    std::size_t pos = 0;
-    const auto digits = [&] {
-        const std::size_t start = pos;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-            ++pos;
-        }
-        return pos - start;
-    };
-    if (text[pos] == '-') {
-        ++pos;
-    }
-    std::size_t mantissa = digits();
-    if (pos < text.size() && text[pos] == separator) {
-        ++pos;
-        mantissa += digits();
-    }
-    if (mantissa == 0) {
-        return false;
-    }
-    if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e')) {
-        ++pos;
-        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-            ++pos;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    return pos == text.size();
-}
-
 // What is said of a box's text that holds no number, after the box and the
 // text: too large, the other decimal separator, or what to type.
 QString notANumber(const Error& error, const Wording& wording) {

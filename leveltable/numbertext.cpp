@@ -245,43 +245,45 @@ std::optional<int> wholeNumberIn(std::string_view text, int low, int high, char 
     return static_cast<int>(*number);
 }
 
-bool numberTooLarge(std::string_view text, char decimalSeparator) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
+bool writtenAsNumber(std::string_view text, char separator) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return false;
     }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    std::size_t at = 0;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    std::size_t pos = 0;
     const auto digits = [&] {
-        const std::size_t from = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            ++at;
+        const std::size_t start = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            ++pos;
         }
-        return at - from;
+        return pos - start;
     };
-    if (at < text.size() && text[at] == '-') {
-        ++at;
+    if (text[pos] == '-') {
+        ++pos;
     }
     std::size_t mantissa = digits();
-    if (at < text.size() && text[at] == decimalSeparator) {
-        ++at;
+    if (pos < text.size() && text[pos] == separator) {
+        ++pos;
         mantissa += digits();
     }
     if (mantissa == 0) {
         return false;
     }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-            ++at;
+    if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e')) {
+        ++pos;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+            ++pos;
         }
         if (digits() == 0) {
             return false;
         }
     }
-    return at == text.size() && !parseNumber(text, decimalSeparator);
+    return pos == text.size();
+}
+
+bool numberTooLarge(std::string_view text, char decimalSeparator) {
+    return writtenAsNumber(text, decimalSeparator) && !parseNumber(text, decimalSeparator);
 }
 
 } // namespace lxe

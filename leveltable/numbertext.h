@@ -20,6 +20,10 @@ inline constexpr char kPointSeparator = '.';
 // a magnitude too small for a double gives zero.
 std::optional<double> parseNumber(std::string_view text, char decimalSeparator);
 
+// Whether the text is written as a number parseNumber reads (blanks around
+// it, a minus, digits, the separator and digits, an exponent), whatever its
+// magnitude.
+bool writtenAsNumber(std::string_view text, char separator);
 // Whether the text is written as parseNumber reads numbers but its magnitude
 // is beyond a double ("1e309"): a number too large, not a mistyped one.
 bool numberTooLarge(std::string_view text, char decimalSeparator);
