@@ -318,8 +318,6 @@ files::ReplaceRequest EditSession::requestFor(std::span<const char> bytes,
     request.expected = fileBytes_;
     request.bytes = bytes;
     request.afterBackup = options.afterBackup;
-    request.beforeReplace = options.beforeReplace;
-    request.withoutExchange = options.withoutExchange;
     return request;
 }
 

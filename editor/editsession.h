@@ -35,10 +35,6 @@ struct SaveOptions {
     std::size_t historyKeep = expdat::kDefaultHistoryKeep;
     // Runs once the backup is in place and before Exp.dat is replaced.
     std::function<void()> afterBackup;
-    // Runs right before the new file takes the old one's place.
-    std::function<void()> beforeReplace;
-    // Replaces without exchanging names, as where the file system cannot.
-    bool withoutExchange = false;
     // When set, runs every few milliseconds while the save waits for another
     // save's lock (up to lockWait); returning false gives up (ErrorCode::Locked).
     std::function<bool()> keepWaiting;

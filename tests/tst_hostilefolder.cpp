@@ -3,6 +3,7 @@
 // swapped for a link, another program replacing Exp.dat without the lock,
 // ACLs and extended attributes that must survive, planted history names.
 
+#include "atreplace.h"
 #include "editsession.h"
 #include "expdatfile.h"
 #include "testbytes.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using namespace lxe;
+using testfiles::AtReplace;
 using testfiles::readAll;
 using testfiles::toQt;
 using testfiles::writeAll;
@@ -112,7 +114,12 @@ void TestHostileFolder::folderSwappedDuringSaveIsNotFollowed() {
     editor::SaveOptions options;
     bool swapped = false;
     const auto swap = [&] { swapped = swapForLink(trial.script, trial.elsewhere); };
-    (afterBackup ? options.afterBackup : options.beforeReplace) = swap;
+    std::optional<AtReplace> beforeReplace;
+    if (afterBackup) {
+        options.afterBackup = swap;
+    } else {
+        beforeReplace.emplace(swap);
+    }
     const auto saved = session.save(options);
     QVERIFY(swapped);
     QVERIFY2(saved, saved ? "" : saved.error().message.c_str());
@@ -164,13 +171,14 @@ void TestHostileFolder::replacedWithoutTheLockIsKept() {
     session.multiplierText = "2";
 
     const QByteArray theirs = toQt(testbytes::simpleFile(7));
-    editor::SaveOptions options;
-    options.withoutExchange = withoutExchange;
-    options.beforeReplace = [&] {
-        writeAll(trial.script + "/their-copy", theirs);
-        ::rename(QFile::encodeName(trial.script + "/their-copy"), QFile::encodeName(trial.file));
-    };
-    const auto saved = session.save(options);
+    const AtReplace theirSave(
+        [&] {
+            writeAll(trial.script + "/their-copy", theirs);
+            ::rename(QFile::encodeName(trial.script + "/their-copy"),
+                     QFile::encodeName(trial.file));
+        },
+        withoutExchange);
+    const auto saved = session.save();
     QVERIFY(!saved);
     QCOMPARE(saved.error().code, ErrorCode::ChangedOnDisk);
     QCOMPARE(readAll(trial.file), theirs);

@@ -5,6 +5,7 @@
 // what is on disk afterwards byte for byte: Exp.dat, Exp.dat.sav, their
 // owner, group and mode, and that no temporary file is left behind.
 
+#include "atreplace.h"
 #include "editsession.h"
 #include "expdatfile.h"
 #include "testbytes.h"
@@ -37,6 +38,7 @@
 
 using namespace lxe;
 using Bytes = expdat::Bytes;
+using testfiles::AtReplace;
 using testfiles::toQt;
 
 namespace {
@@ -837,7 +839,7 @@ void TestSavePath::failedReplacePutsBackupBack() {
     // Once the new backup is in place, a folder takes Exp.dat's name: the
     // file the save would replace is not the one it loaded.
     editor::SaveOptions options;
-    options.withoutExchange = withoutExchange;
+    const AtReplace plainRename({}, withoutExchange);
     bool backupWasNew = false;
     options.afterBackup = [&] {
         backupWasNew = readBytes(layout.backup) == loadedBytes();

@@ -5,6 +5,7 @@
 // the renames stand in for the C library's (the core is linked into it
 // statically), failing on demand and noting what they were asked.
 
+#include "atreplace.h"
 #include "editsession.h"
 #include "testbytes.h"
 #include "testfiles.h"
@@ -109,6 +110,7 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
 }
 
 using namespace lxe;
+using testfiles::AtReplace;
 using testfiles::readAll;
 using testfiles::toQt;
 using testfiles::writeAll;
@@ -189,10 +191,9 @@ void TestSyncFailure::folderSyncedAfterReplace() {
     editor::EditSession session('.');
     QVERIFY(session.reload(file.toStdString()).ok());
     session.multiplierText = "2";
-    editor::SaveOptions options;
-    options.withoutExchange = withoutExchange;
+    const AtReplace plainRename({}, withoutExchange);
     steps.clear();
-    const auto saved = session.save(options);
+    const auto saved = session.save();
     QVERIFY2(saved.ok(), saved.ok() ? "" : saved.error().message.c_str());
     const auto replaced = std::find(steps.begin(), steps.end(), "replace");
     QVERIFY(replaced != steps.end());

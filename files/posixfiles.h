@@ -5,6 +5,7 @@
 // from errno. Only fileaccess_posix.cpp and replacefile_posix.cpp include it.
 
 #include "fileaccess.h"
+#include "savenames.h"
 
 #include <algorithm>
 #include <array>
@@ -23,47 +24,6 @@
 #include <vector>
 
 namespace lxe::files::posix {
-
-// Names of a save's temporary files: "<file>.lxe-tmp-XXXXXX" for the new file
-// and the new backup, "<backup>.lxe-prev" for the previous backup, and
-// "<version>.lxe-tmp-XXXXXX" in the history folder.
-constexpr std::string_view kTempInfix = ".lxe-tmp-";
-constexpr std::string_view kPreviousSuffix = ".lxe-prev";
-constexpr auto kLockPoll = std::chrono::milliseconds(20);
-// The longest file name the file systems a server lives on take.
-constexpr std::size_t kNameMax = 255;
-
-// `base` and `suffix` (and `extra` more characters) as one name that fits:
-// a long base is cut in front of the suffix, so that a file whose own name
-// is long still has temporary names.
-inline std::string fitted(std::string_view base, std::string_view suffix, std::size_t extra = 0) {
-    const std::size_t room = kNameMax - suffix.size() - extra;
-    return std::string(base.substr(0, std::min(base.size(), room))) + std::string(suffix);
-}
-// What every temporary name made beside `beside` starts with.
-inline std::string tempPrefix(std::string_view beside) {
-    return fitted(beside, kTempInfix, 6);
-}
-// Where a save parks the previous backup while it replaces the file.
-inline std::string previousName(std::string_view backup) {
-    return fitted(backup, kPreviousSuffix);
-}
-constexpr std::size_t kLeftoverCompareBytes = 64 * 1024 * 1024;
-
-inline Error systemError(ErrorCode code, int errnoValue, std::string value = {}) {
-    Error error;
-    error.code = code;
-    error.systemError = errnoValue;
-    error.value = std::move(value);
-    return finished(std::move(error));
-}
-
-inline Error plainError(ErrorCode code, std::string value = {}) {
-    Error error;
-    error.code = code;
-    error.value = std::move(value);
-    return finished(std::move(error));
-}
 
 // Closes a descriptor when it goes out of scope.
 class Descriptor {

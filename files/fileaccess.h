@@ -135,11 +135,6 @@ struct ReplaceRequest {
     std::span<const char> bytes; // what it is to hold
     // Runs once the backup is in place and before the file is replaced.
     std::function<void()> afterBackup;
-    // Runs right before the new file takes the old one's place.
-    std::function<void()> beforeReplace;
-    // Replaces by a plain rename after a last comparison, as on a file system
-    // that cannot exchange two names; for trying that path where they can.
-    bool withoutExchange = false;
 };
 
 enum class ReplaceOutcome { Replaced, Unchanged };

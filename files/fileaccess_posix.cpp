@@ -493,49 +493,4 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const char> 
     return writeFileAtomically(target.value().folder, target.value().name, bytes);
 }
 
-Result<void> writeFileAtomically(const Folder& opened, const std::string& name,
-                                 std::span<const char> bytes) {
-    const int folder = fdOf(opened);
-    // What a killed write of this name left, a bounded number at a time.
-    const std::string prefix = tempPrefix(name);
-    Descriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (const std::unique_ptr<DIR, FolderCloser> dir(listing.get() >= 0 ? ::fdopendir(listing.get())
-                                                                        : nullptr);
-        dir) {
-        listing.release(); // closed with the listing
-        std::size_t cleared = 0;
-        while (const dirent* entry = ::readdir(dir.get())) {
-            if (std::string_view(entry->d_name).starts_with(prefix) && cleared++ < 64) {
-                ::unlinkat(folder, entry->d_name, 0);
-            }
-        }
-    }
-    // A file replaced keeps its owner, group, mode and ACL: a CSV only its
-    // owner could read does not become readable by all.
-    std::optional<Ownership> ownership;
-    if (const Descriptor old(::openat(folder, name.c_str(), kReadFlags | O_NOFOLLOW));
-        old.get() >= 0) {
-        struct stat info {};
-        if (::fstat(old.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-            Ownership kept{info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777), {}};
-            if (!readAttributes(old.get(), kept.attributes)) {
-                return systemError(ErrorCode::CannotKeepOwner, errno);
-            }
-            ownership = std::move(kept);
-        }
-    }
-    bool ownerFailed = false;
-    TempFile temp;
-    if (!temp.create(folder, name, bytes, ownership, ownerFailed)) {
-        return ownerFailed ? systemError(ErrorCode::CannotKeepOwner, errno)
-                           : systemError(ErrorCode::CannotWrite, errno);
-    }
-    if (::renameat(folder, temp.name().c_str(), folder, name.c_str()) != 0) {
-        return systemError(ErrorCode::CannotWrite, errno);
-    }
-    temp.release();
-    syncFolder(folder);
-    return {};
-}
-
 } // namespace lxe::files
