@@ -785,19 +785,4 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const char> 
     return writeFileAtomically(target.value().folder, target.value().name, bytes);
 }
 
-Result<void> writeFileAtomically(const Folder& folder, const std::string& name,
-                                 std::span<const char> bytes) {
-    // The rename replaces a link at the name; it never writes where one leads.
-    const std::string path = pathIn(folder, name);
-    TempFile temp;
-    if (!temp.create(path, bytes, FILE_ATTRIBUTE_NORMAL)) {
-        return lastError(ErrorCode::CannotWrite);
-    }
-    if (!moveReplacing(temp.path(), path)) {
-        return lastError(ErrorCode::CannotWrite);
-    }
-    temp.release();
-    return {};
-}
-
 } // namespace lxe::files

@@ -7,6 +7,7 @@
 // fileaccess_win32.cpp and replacefile_win32.cpp include it.
 
 #include "fileaccess.h"
+#include "savenames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,14 +20,8 @@
 
 namespace lxe::files::win32 {
 
-// The names of a save's temporary files, as on POSIX: "<file>.lxe-tmp-N" for
-// the new file and the new backup, "<backup>.lxe-prev" for the previous backup.
-constexpr std::string_view kTempInfix = ".lxe-tmp-";
-constexpr std::string_view kPreviousSuffix = ".lxe-prev";
 // The file in a folder whose byte range LockFileEx locks for a save.
 constexpr std::string_view kLockName = ".lxe-lock";
-constexpr auto kLockPoll = std::chrono::milliseconds(20);
-constexpr std::size_t kLeftoverCompareBytes = 64 * 1024 * 1024;
 // Every share mode: reading a file never keeps another program from it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -85,13 +80,6 @@ inline Error systemError(ErrorCode code, DWORD systemCode, std::string value = {
 
 inline Error lastError(ErrorCode code, std::string value = {}) {
     return systemError(code, ::GetLastError(), std::move(value));
-}
-
-inline Error plainError(ErrorCode code, std::string value = {}) {
-    Error error;
-    error.code = code;
-    error.value = std::move(value);
-    return finished(std::move(error));
 }
 
 // An error with an errno of its own: one the system has no code for (ELOOP),
@@ -371,10 +359,10 @@ inline bool moveReplacing(const std::string& from, const std::string& to) {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-// A temporary file beside `path` holding `bytes` with the given attributes,
-// flushed to the disk (FlushFileBuffers); removed again unless kept, and only
-// while its name still holds it. Its name is unique among the processes of
-// this machine: the process id and a count.
+// A temporary file named `prefix` and six letters or digits, holding `bytes`
+// with the given attributes, flushed to the disk (FlushFileBuffers); removed
+// again unless kept, and only while its name still holds it. The letters mix
+// the process id, a count and the clock; CREATE_NEW makes the name its own.
 class TempFile {
 public:
     TempFile() = default;
@@ -387,12 +375,16 @@ public:
     }
 
     // GetLastError() tells why when this fails.
-    bool create(const std::string& beside, std::span<const char> bytes, DWORD attributes) {
+    bool create(const std::string& prefix, std::span<const char> bytes, DWORD attributes) {
+        static constexpr std::string_view kLetters = "0123456789abcdefghijklmnopqrstuvwxyz";
         static unsigned counter = 0;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = beside + std::string(kTempInfix) +
-                                     std::to_string(::GetCurrentProcessId()) + "-" +
-                                     std::to_string(++counter);
+            std::uint64_t noise =
+                ::GetCurrentProcessId() * 1000003ull + ++counter * 7919ull + ::GetTickCount64();
+            std::string name = prefix;
+            for (int letter = 0; letter < 6; ++letter, noise /= kLetters.size()) {
+                name += kLetters[noise % kLetters.size()];
+            }
             Handle file(::CreateFileW(longPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!file.valid()) {
