@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Draws the README's pictures of expdat curve and plot from the demo table:
-# the table alone (docs/curve.png), and before beside after each way of
-# shaping it (docs/curve-formula.png, docs/curve-through.png,
-# docs/curve-smooth.png). Builds in BUILD_DIR (default build); needs no display.
+# Draws the pictures of expdat curve and plot from the demo table that the
+# README and docs/expdat.md show: the table alone (docs/curve.png), and
+# before beside after each way of shaping it (docs/curve-formula.png,
+# docs/curve-through.png, docs/curve-smooth.png). Builds in BUILD_DIR
+# (default build); needs no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,7 +17,7 @@ mkdir -p "$scratch/program"
 "$build_dir/demo/make-demo-server" "$scratch/demo" "$scratch/program" >/dev/null
 mkdir -p docs "$scratch/eu1/Script"
 demo="$scratch/demo/Script/Exp.dat"
-cd "$scratch" # so that the pictures name the file as the README does
+cd "$scratch" # so that the pictures name the file as the guides' examples do
 file=eu1/Script/Exp.dat
 size=720x420
 

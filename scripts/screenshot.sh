@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots: the editor on the demo server under Xvfb,
-# with the table loaded and a level selected, once in English
-# (docs/screenshot.png) and once in French (docs/screenshot-fr.png). Needs
-# xvfb, xdotool and imagemagick; builds in BUILD_DIR (default build).
+# Takes the screenshots of the README and docs/window.md: the editor on the
+# demo server under Xvfb, with the table loaded and a level selected, once in
+# English (docs/screenshot.png) and once in French (docs/screenshot-fr.png).
+# Needs xvfb, xdotool and imagemagick; builds in BUILD_DIR (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}

@@ -1,16 +1,18 @@
-// Every example command of the man page and of the README runs, through a
+// Every example command of the man page and of the guides runs, through a
 // shell, against demo servers (Level Max 150, as `make run` lays them out),
 // and ends with the exit status it should and prints what the example shows.
-// The commands are read from the two files at test time, so an example
-// cannot drift from what expdat does.
+// The commands are read from the files at test time, so an example cannot
+// drift from what expdat does. The guides are the README's tour and the
+// guides of docs/ that tell the command line's story (GUIDE_FILES, in the
+// order the story goes).
 //
 // An example ends with 0 unless its own comment says "exit status N", or the
-// README shows "$ echo $?" and N right after it. The man page's examples
-// stand alone: each runs on a fresh layout. The README's tell one story, in
-// order, on the one layout its own lines make.
+// guide shows "$ echo $?" and N right after it. The man page's examples
+// stand alone: each runs on a fresh layout. The guides' tell one story, in
+// order, on the one layout their own lines make.
 //
 // What an example shows is the lines after its "$ expdat ..." line, up to
-// the next "$ " line or the end of its block: every README example, and the
+// the next "$ " line or the end of its block: every guide's example, and the
 // man page's examples that have a "$ " (those of EXAMPLES show no output and
 // only their exit status counts). A line "..." stands for any number of
 // lines; the lines printed on standard output and on standard error must
@@ -39,17 +41,18 @@ private slots:
     void initTestCase();
     void manPage_data();
     void manPage();
-    void readme_data();
-    void readme();
+    void guides_data();
+    void guides();
 
 private:
-    std::unique_ptr<QTemporaryDir> readmeRoot_;
-    QString readmeServers_;
+    std::unique_ptr<QTemporaryDir> guidesRoot_;
+    QString guidesServers_;
 };
 
 namespace {
 
 struct Example {
+    QString file; // the guide's file name, for the guides' examples
     int line = 0;
     QString command;
     int status = 0;
@@ -93,7 +96,7 @@ QList<Example> manExamples() {
             continue;
         }
         if (inBlock && line.startsWith(QStringLiteral("$ expdat "))) {
-            Example example{static_cast<int>(i + 1), fromRoff(line.mid(2)), 0, true, {}};
+            Example example{{}, static_cast<int>(i + 1), fromRoff(line.mid(2)), 0, true, {}};
             example.status = statusOfComment(example.command);
             while (i + 1 < lines.size() && !lines[i + 1].startsWith(QStringLiteral("$ ")) &&
                    !lines[i + 1].startsWith(QLatin1Char('.'))) {
@@ -106,16 +109,22 @@ QList<Example> manExamples() {
             continue;
         }
         const QString command = fromRoff(line);
-        examples.append({static_cast<int>(i + 1), command, statusOfComment(command), false, {}});
+        examples.append(
+            {{}, static_cast<int>(i + 1), command, statusOfComment(command), false, {}});
     }
     return examples;
 }
 
-// The "$ expdat ..." lines of the README's plain code blocks, a line that
-// ends in "\" joined with the next, each with the lines it shows.
-QList<Example> readmeExamples() {
-    QList<Example> examples;
-    const QStringList lines = readText(QStringLiteral(README_FILE)).split(QLatin1Char('\n'));
+// The guides that tell the story, in its order.
+QStringList guideFiles() {
+    return QStringLiteral(GUIDE_FILES).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+}
+
+// The "$ expdat ..." lines of a guide's plain code blocks, a line that ends
+// in "\" joined with the next, each with the lines it shows.
+void appendGuideExamples(const QString& path, QList<Example>* examples) {
+    const QString file = QFileInfo(path).fileName();
+    const QStringList lines = readText(path).split(QLatin1Char('\n'));
     bool inBlock = false;
     bool plainBlock = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -128,14 +137,15 @@ QList<Example> readmeExamples() {
         if (!plainBlock || !line.startsWith(QStringLiteral("$ "))) {
             continue;
         }
-        if (line == QStringLiteral("$ echo $?") && !examples.isEmpty() && i + 1 < lines.size()) {
-            examples.last().status = lines[i + 1].trimmed().toInt();
+        if (line == QStringLiteral("$ echo $?") && !examples->isEmpty() &&
+            examples->last().file == file && i + 1 < lines.size()) {
+            examples->last().status = lines[i + 1].trimmed().toInt();
             continue;
         }
         if (!line.startsWith(QStringLiteral("$ expdat "))) {
             continue; // another program's example (ansible-playbook, cat)
         }
-        Example example{static_cast<int>(i + 1), line.mid(2), 0, true, {}};
+        Example example{file, static_cast<int>(i + 1), line.mid(2), 0, true, {}};
         while (example.command.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
             example.command.chop(1);
             example.command += QLatin1Char(' ') + lines[++i].trimmed();
@@ -145,28 +155,38 @@ QList<Example> readmeExamples() {
                !lines[i + 1].startsWith(QStringLiteral("```"))) {
             example.shown.append(lines[++i]);
         }
-        examples.append(example);
+        examples->append(example);
+    }
+}
+
+// Every guide's examples, in the story's order.
+QList<Example> guideExamples() {
+    QList<Example> examples;
+    for (const QString& path : guideFiles()) {
+        appendGuideExamples(path, &examples);
     }
     return examples;
 }
 
-// The README's ```sh block that lays out the examples' folder (the one that
+// The guides' ```sh block that lays out the examples' folder (the one that
 // runs make-demo-server), or nothing.
-QString readmeLayoutLines() {
-    const QStringList lines = readText(QStringLiteral(README_FILE)).split(QLatin1Char('\n'));
-    QStringList block;
-    bool inBlock = false;
-    for (const QString& line : lines) {
-        if (!inBlock) {
-            inBlock = line == QStringLiteral("```sh");
-            block.clear();
-        } else if (line.startsWith(QStringLiteral("```"))) {
-            if (block.join(QLatin1Char('\n')).contains(QStringLiteral("make-demo-server"))) {
-                return block.join(QLatin1Char('\n'));
+QString guideLayoutLines() {
+    for (const QString& path : guideFiles()) {
+        const QStringList lines = readText(path).split(QLatin1Char('\n'));
+        QStringList block;
+        bool inBlock = false;
+        for (const QString& line : lines) {
+            if (!inBlock) {
+                inBlock = line == QStringLiteral("```sh");
+                block.clear();
+            } else if (line.startsWith(QStringLiteral("```"))) {
+                if (block.join(QLatin1Char('\n')).contains(QStringLiteral("make-demo-server"))) {
+                    return block.join(QLatin1Char('\n'));
+                }
+                inBlock = false;
+            } else {
+                block.append(line);
             }
-            inBlock = false;
-        } else {
-            block.append(line);
         }
     }
     return {};
@@ -419,15 +439,19 @@ QString outputDiffers(const QStringList& shownLines, const Printed& printed) {
 
 } // namespace
 
-// The README's folder, laid out by its own lines (with this build's
+// The guides' folder, laid out by their own lines (with this build's
 // make-demo-server and expdat): eu1, eu2, eu3 and the folder's own
 // Script/Exp.dat from the demo table, us1 holding 4 bytes, and
 // levels-edited.csv, a spreadsheet's CSV with "12 500" on line 13.
 void TestExpdatExamples::initTestCase() {
-    readmeRoot_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(readmeRoot_->isValid());
-    QString layout = readmeLayoutLines();
-    QVERIFY2(!layout.isEmpty(), "the README's lines that lay out the examples were not found");
+    QVERIFY2(!guideFiles().isEmpty(), "no guide is named");
+    for (const QString& path : guideFiles()) {
+        QVERIFY2(!readText(path).isEmpty(), qPrintable(path + QStringLiteral(" does not read")));
+    }
+    guidesRoot_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(guidesRoot_->isValid());
+    QString layout = guideLayoutLines();
+    QVERIFY2(!layout.isEmpty(), "the guides' lines that lay out the examples were not found");
     const QString build = QStringLiteral("~/level-xp-editor/build");
     for (const auto& [written, built] :
          {std::pair{build + QStringLiteral("/demo/make-demo-server"),
@@ -437,14 +461,14 @@ void TestExpdatExamples::initTestCase() {
         layout.replace(written, built);
     }
     Printed printed;
-    const QString root = readmeRoot_->path();
+    const QString root = guidesRoot_->path();
     QCOMPARE(runShell(root, QStringLiteral("set -e\n%1\npwd\n").arg(layout), &printed, root), 0);
     const QStringList said = linesOf(printed.out);
-    readmeServers_ = said.isEmpty() ? QString() : said.last();
-    QVERIFY2(QFileInfo(readmeServers_ + QStringLiteral("/eu1/Script/Exp.dat")).isFile() &&
-                 QFileInfo(readmeServers_ + QStringLiteral("/us1/Script/Exp.dat")).size() == 4 &&
-                 QFileInfo(readmeServers_ + QStringLiteral("/levels-edited.csv")).isFile(),
-             qPrintable(readmeServers_ + QLatin1Char('\n') + printed.both()));
+    guidesServers_ = said.isEmpty() ? QString() : said.last();
+    QVERIFY2(QFileInfo(guidesServers_ + QStringLiteral("/eu1/Script/Exp.dat")).isFile() &&
+                 QFileInfo(guidesServers_ + QStringLiteral("/us1/Script/Exp.dat")).size() == 4 &&
+                 QFileInfo(guidesServers_ + QStringLiteral("/levels-edited.csv")).isFile(),
+             qPrintable(guidesServers_ + QLatin1Char('\n') + printed.both()));
 }
 
 void TestExpdatExamples::manPage_data() {
@@ -508,24 +532,31 @@ void TestExpdatExamples::manPage() {
     }
 }
 
-void TestExpdatExamples::readme_data() {
+void TestExpdatExamples::guides_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("shown");
-    const auto examples = readmeExamples();
-    QVERIFY2(examples.size() >= 10, "the README's examples were not found");
+    const auto examples = guideExamples();
+    // Every example the guides show, so that one lost in an edit fails here.
+    QVERIFY2(examples.size() >= 27, "the guides' examples were not found");
+    for (const QString& path : guideFiles()) {
+        const QString file = QFileInfo(path).fileName();
+        QVERIFY2(std::any_of(examples.begin(), examples.end(),
+                             [&file](const Example& example) { return example.file == file; }),
+                 qPrintable(file + QStringLiteral(" shows no example")));
+    }
     for (const Example& example : examples) {
-        QTest::addRow("README.md:%d", example.line)
+        QTest::addRow("%s:%d", qPrintable(example.file), example.line)
             << example.command << example.status << example.shown;
     }
 }
 
-void TestExpdatExamples::readme() {
+void TestExpdatExamples::guides() {
     QFETCH(QString, command);
     QFETCH(int, status);
     QFETCH(QStringList, shown);
     Printed printed;
-    const int ended = runShell(readmeServers_, command, &printed);
+    const int ended = runShell(guidesServers_, command, &printed);
     QVERIFY2(ended == status, qPrintable(QStringLiteral("%1\nexit status %2, not %3:\n%4")
                                              .arg(command)
                                              .arg(ended)
