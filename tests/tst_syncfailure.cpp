@@ -154,7 +154,7 @@ void TestSyncFailure::failedStepLeavesBothFiles() {
 
     editor::EditSession session('.');
     QVERIFY(session.reload(file.toStdString()).ok());
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     failing = static_cast<Failing>(step);
     const auto saved = session.save();
     failing = Failing::Nothing;
@@ -188,7 +188,7 @@ void TestSyncFailure::folderSyncedAfterReplace() {
 
     editor::EditSession session('.');
     QVERIFY(session.reload(file.toStdString()).ok());
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     editor::SaveOptions options;
     options.withoutExchange = withoutExchange;
     steps.clear();
