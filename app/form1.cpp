@@ -5,6 +5,7 @@
 #include "expdatfile.h"
 #include "leveleditor.h"
 #include "messages.h"
+#include "numbertext.h"
 #include "serverfolder.h"
 #include "version.h"
 #include "windowpicture.h"
@@ -252,10 +253,20 @@ std::optional<LevelTable> Form1::levelTable() const {
     return session_.table();
 }
 
-void Form1::copyBoxesToSession() {
-    session_.levelMaxText = toStd(Text1->text());
-    session_.multiplierText = toStd(Text2->text());
-    session_.experienceText = toStd(Text3->text());
+editor::BoxTexts Form1::boxTexts() const {
+    return {toStd(Text1->text()), toStd(Text2->text())};
+}
+
+QString Form1::numberText(double number) const {
+    return fromStd(formatNumber(number, session_.decimalSeparator()));
+}
+
+void Form1::showBoxNumber(editor::SpinBox box) {
+    if (box == editor::SpinBox::LevelMax) {
+        Text1->setText(numberText(session_.levelMaxNumber()));
+    } else {
+        Text2->setText(numberText(session_.indexNumber()));
+    }
 }
 
 void Form1::showSession(const editor::ListLines& lines, AfterShow after) {
@@ -263,8 +274,8 @@ void Form1::showSession(const editor::ListLines& lines, AfterShow after) {
     Picture1->setVisible(true);
     Picture1->move(kPanelPosition);
     Picture1->raise();
-    Text1->setText(fromStd(session_.levelMaxText));
-    Text2->setText(fromStd(session_.multiplierText));
+    showBoxNumber(editor::SpinBox::LevelMax);
+    showBoxNumber(editor::SpinBox::Multiplier);
     showListLines(lines);
     if (after == AfterShow::SelectFirst) {
         // The current row is the selected one, so the first Down goes to level 2
@@ -298,7 +309,7 @@ void Form1::Command4_Click() {
     if (!session_.hasTable() || saving_) {
         return;
     }
-    copyBoxesToSession();
+    const editor::BoxTexts boxes = boxTexts();
     saving_ = true;
     waitGivenUp_ = false;
     qApp->installEventFilter(this);
@@ -308,7 +319,12 @@ void Form1::Command4_Click() {
     // reach the filter above and are dropped.
     options.afterBackup = [] { QCoreApplication::processEvents(); };
     options.keepWaiting = [this] { return keepWaitingForLock(); };
-    const auto saved = session_.save(options);
+    const auto saved = [&]() -> Result<editor::SaveReport> {
+        if (auto taken = session_.takeBoxes(boxes); !taken) {
+            return taken.error();
+        }
+        return session_.save(options);
+    }();
     if (waitingForLock_) {
         waitingForLock_ = false;
         showWaitLine(false);
@@ -418,8 +434,7 @@ bool Form1::DisplayLevel() {
     if (!session_.hasTable()) {
         return false;
     }
-    copyBoxesToSession();
-    const auto lines = session_.lines();
+    const auto lines = session_.lines(boxTexts());
     if (!lines) {
         refuse(Refusal::Show, lines.error());
         return false;
@@ -429,11 +444,11 @@ bool Form1::DisplayLevel() {
 }
 
 void Form1::Command2_Click(std::int16_t index) {
-    copyBoxesToSession();
-    const auto outcome = session_.spinStep(index);
+    const auto outcome = session_.spinStep(index, boxTexts());
     const auto& stepped = outcome.lines;
     if (!stepped) {
-        refuse(refusalWith(Refusal::Spin, outcome.attempted,
+        const QString attempted = outcome.attempted ? numberText(*outcome.attempted) : QString();
+        refuse(refusalWith(Refusal::Spin, toStd(attempted),
                            outcome.box == editor::SpinBox::Multiplier),
                stepped.error());
         return;
@@ -441,8 +456,7 @@ void Form1::Command2_Click(std::int16_t index) {
     if (!stepped.value()) {
         return;
     }
-    Text1->setText(fromStd(session_.levelMaxText));
-    Text2->setText(fromStd(session_.multiplierText));
+    showBoxNumber(outcome.box);
     showListLines(*stepped.value());
 }
 
@@ -455,17 +469,18 @@ void Form1::List1_Click() {
     if (!session_.hasTable()) {
         return;
     }
-    Text3->setText(fromStd(session_.select(selectedListItem())));
+    const auto experience = session_.select(selectedListItem());
+    Text3->setText(experience ? numberText(*experience) : QString());
 }
 
 void Form1::Text3_KeyPress(std::int16_t keyAscii) {
     if (keyAscii != kEnterKey || !session_.hasTable()) {
         return;
     }
-    copyBoxesToSession();
-    const auto lines = session_.store(selectedListItem());
+    const std::string typed = toStd(Text3->text());
+    const auto lines = session_.store(selectedListItem(), typed, boxTexts());
     if (!lines) {
-        refuse(refusalWith(Refusal::Store, session_.experienceText), lines.error());
+        refuse(refusalWith(Refusal::Store, typed), lines.error());
         return;
     }
     showListLines(lines.value());

@@ -143,8 +143,12 @@ private:
     void report(const QString& message);
     void refuse(const RefusalContext& context, const Error& error);
     void refuse(Refusal refusal, const Error& error);
-    // The boxes' texts into the session, and the session's texts back.
-    void copyBoxesToSession();
+    // The texts of Text1 and Text2, for the session to read.
+    editor::BoxTexts boxTexts() const;
+    // A number as the boxes show it, in the session's number rules.
+    QString numberText(double number) const;
+    // Text1 or Text2 set to the session's number for it.
+    void showBoxNumber(editor::SpinBox box);
     // After a Reload the first level is selected; after a Save the selection
     // and the XP Level box stay as they were.
     enum class AfterShow { SelectFirst, KeepSelection };

@@ -464,10 +464,11 @@ QString configWarningsMessage(const std::string& path, const std::vector<config:
         if (warning.kind == config::WarningKind::BadHistoryKeep) {
             lines << pick(language,
                           QStringLiteral("ligne %1 : \"%2\" : history prend un nombre de versions "
-                                         "de 0 à 10000 ; ignorée."),
+                                         "de 0 à %3 ; ignorée."),
                           QStringLiteral("line %1: \"%2\": history takes a number of versions "
-                                         "from 0 to 10000; ignored."))
-                         .arg(number(warning.line), item);
+                                         "from 0 to %3; ignored."))
+                         .arg(number(warning.line), item,
+                              number(static_cast<long long>(config::kMaxHistoryKeep)));
         } else {
             lines << pick(language,
                           QStringLiteral("ligne %1 : \"%2\" n’a pas de \"=\" et a été ignorée."),

@@ -216,7 +216,6 @@ std::optional<int> wholeNumberIn(std::string_view text, int low, int high) {
 namespace {
 
 constexpr int kMaxWaitSeconds = 3600;
-constexpr int kMaxHistoryKeep = static_cast<int>(expdat::kMaxHistoryKeep);
 
 } // namespace
 
@@ -251,12 +250,12 @@ Result<void> takeSaveOptions(CommandLine& line) {
         line.lockWait = std::chrono::seconds(*seconds);
     }
     if (const auto keep = line.value("--history")) {
-        const auto versions = wholeNumberIn(*keep, 0, kMaxHistoryKeep);
+        const auto versions = expdat::historyKeepOf(*keep);
         if (!versions) {
             return Error("--history takes a number of versions from 0 to " +
-                         std::to_string(kMaxHistoryKeep) + ", not \"" + *keep + "\"");
+                         std::to_string(expdat::kMaxHistoryKeep) + ", not \"" + *keep + "\"");
         }
-        line.historyKeep = static_cast<std::size_t>(*versions);
+        line.historyKeep = *versions;
     }
     return {};
 }

@@ -134,10 +134,12 @@ Result<void> takeSaveOptions(CommandLine& line);
 // The save options a command line asks for.
 editor::SaveOptions saveOptionsOf(const CommandLine& line);
 
-// What `expdat plot` runs: by default it starts the plot program, which
-// draws with Qt, so that expdat itself never loads a graphics library; the
-// plot program sets its own drawing here.
-void usePlotRunner(Runner runner);
+// Runs `command` on its words (its name left out) as `expdat` does: options
+// parsed, --help answered, --quiet silencing standard output; then `runner`
+// with the parsed line. expdat runs each command's own runner; the plot
+// program runs `plot` with its drawing.
+int runCommand(const Command& command, std::span<const std::string> words, Runner runner,
+               std::istream& in, std::ostream& out, std::ostream& err, RunFacts& facts);
 
 // Every sub-command, in the order the help lists them.
 const std::vector<Command>& commands();

@@ -19,10 +19,9 @@ int runLevelMax(const CommandLine& line, const Io& io);
 int runImport(const CommandLine& line, const Io& io);
 int runApply(const CommandLine& line, const Io& io);
 int runCurve(const CommandLine& line, const Io& io);
-// Runs the plot program (see usePlotRunner).
+// Runs the plot program, which draws with Qt, so that expdat itself never
+// loads a graphics library (where the build has no plot program, says so).
 int runPlot(const CommandLine& line, const Io& io);
-// Draws the plot in this process: what the plot program runs.
-int drawPlot(const CommandLine& line, const Io& io);
 int runHistory(const CommandLine& line, const Io& io);
 int runRestore(const CommandLine& line, const Io& io);
 

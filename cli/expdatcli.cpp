@@ -87,25 +87,29 @@ int run(std::span<const std::string> args, std::istream& in, std::ostream& out, 
     }
     std::vector<std::string> words(before.begin(), before.end());
     words.insert(words.end(), args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
-    const Io io{command->name, command->usage, out, err, in, &facts};
-    auto line = parseCommandLine(words, options);
+    return runCommand(*command, words, command->runner, in, out, err, facts);
+}
+
+int runCommand(const Command& command, std::span<const std::string> words, Runner runner,
+               std::istream& in, std::ostream& out, std::ostream& err, RunFacts& facts) {
+    const Io io{command.name, command.usage, out, err, in, &facts};
+    auto line = parseCommandLine(words, optionsOf(command));
     if (!line) {
         return io.usageError(line.error().message);
     }
     if (line.value().help) {
-        out << *commandHelp(command->name);
+        out << *commandHelp(command.name);
         return kExitOk;
     }
     if (auto taken = takeSaveOptions(line.value()); !taken) {
         return io.usageError(taken.error().message);
     }
     if (!line.value().has("--quiet")) {
-        return command->runner(line.value(), io);
+        return runner(line.value(), io);
     }
     // --quiet: nothing on standard output; errors still go to standard error.
     std::ostream silent(nullptr);
-    return command->runner(line.value(),
-                           Io{command->name, command->usage, silent, err, in, &facts});
+    return runner(line.value(), Io{command.name, command.usage, silent, err, in, &facts});
 }
 
 } // namespace lxe::cli

@@ -26,10 +26,6 @@ namespace lxe::cli {
 
 namespace {
 
-int launchPlot(const CommandLine& line, const Io& io);
-
-Runner plotRunner = &launchPlot;
-
 constexpr std::string_view kPlotProgramName = "expdat-plot";
 
 // The plot program found, or why none was.
@@ -154,12 +150,8 @@ int launchPlot(const CommandLine& line, const Io& io) {
 
 } // namespace
 
-void usePlotRunner(Runner runner) {
-    plotRunner = runner;
-}
-
 int runPlot(const CommandLine& line, const Io& io) {
-    return plotRunner(line, io);
+    return launchPlot(line, io);
 }
 
 } // namespace lxe::cli

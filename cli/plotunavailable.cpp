@@ -16,16 +16,10 @@ int refusePlot(const CommandLine&, const Io& io) {
                     "chart the levels that \"expdat show --csv\" prints in a spreadsheet"));
 }
 
-Runner plotRunner = &refusePlot;
-
 } // namespace
 
-void usePlotRunner(Runner runner) {
-    plotRunner = runner;
-}
-
 int runPlot(const CommandLine& line, const Io& io) {
-    return plotRunner(line, io);
+    return refusePlot(line, io);
 }
 
 } // namespace lxe::cli

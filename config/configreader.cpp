@@ -11,18 +11,6 @@ constexpr std::string_view kLanguageKey = "langue";
 constexpr std::string_view kServerPathKey = "server path";
 constexpr std::string_view kHistoryKey = "history";
 
-// A whole number of versions from 0 to kMaxHistoryKeep, digits only.
-std::optional<std::size_t> historyKeepOf(std::string_view value) {
-    if (value.empty() || value.size() > 5 ||
-        value.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::size_t versions = 0;
-    for (const char digit : value) {
-        versions = versions * 10 + static_cast<std::size_t>(digit - '0');
-    }
-    return versions <= kMaxHistoryKeep ? std::optional(versions) : std::nullopt;
-}
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Item {
@@ -147,7 +135,7 @@ ReadResult readConfig(std::string_view text) {
             }
             result.actions.emplace_back(SetServerPath{std::move(path)});
         } else if (key == kHistoryKey) {
-            if (const auto versions = historyKeepOf(value)) {
+            if (const auto versions = expdat::historyKeepOf(value)) {
                 result.actions.emplace_back(SetHistoryKeep{*versions});
             } else {
                 result.warnings.push_back({item.line, std::string(body),

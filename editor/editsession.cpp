@@ -4,7 +4,9 @@
 #include "leveleditor.h"
 #include "numbertext.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace lxe::editor {
@@ -120,8 +122,8 @@ Result<void> EditSession::loadFrom(files::FileInFolder file, const std::string& 
     fileBytes_ = std::move(bytes).value();
     loaded_ = std::move(decoded).value();
     table_ = loaded_.table;
-    levelMaxText = std::to_string(loaded_.levelMax);
-    multiplierText = "1";
+    levelMax_ = loaded_.levelMax;
+    index_ = 1;
     return {};
 }
 
@@ -134,25 +136,25 @@ Result<void> EditSession::load(const std::string& path) {
 }
 
 int EditSession::levelMax() const {
-    const auto number = parseNumber(levelMaxText, decimalSeparator_);
-    return number ? static_cast<int>(std::floor(*number)) : 0;
+    // A box can hold any number; beyond an int's range it is no level anyway.
+    constexpr double kLowest = std::numeric_limits<int>::min();
+    constexpr double kHighest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(std::floor(levelMax_), kLowest, kHighest));
 }
 
 Result<void> EditSession::setLevelMax(int levelMax) {
-    const std::string text = std::to_string(levelMax);
-    if (auto whole = wholeLevelMax(text, decimalSeparator_); !whole) {
-        return whole.error();
+    if (auto checked = checkLevelMax(levelMax); !checked) {
+        return checked.error();
     }
-    levelMaxText = text;
+    levelMax_ = levelMax;
     return {};
 }
 
 Result<void> EditSession::setIndex(int index) {
-    const std::string text = std::to_string(index);
-    if (auto whole = wholeIndex(text, decimalSeparator_); !whole) {
-        return whole.error();
+    if (auto checked = checkIndex(index); !checked) {
+        return checked.error();
     }
-    multiplierText = text;
+    index_ = index;
     return {};
 }
 
@@ -218,7 +220,7 @@ Result<EditSession::Adopted> EditSession::adoptBytes(const std::string& path,
     }
     auto adopted = adopt(path, decoded.value());
     if (adopted) {
-        exact_ = ExactBytes{bytes, file(), *table_, levelMaxText};
+        exact_ = ExactBytes{bytes, file(), *table_, levelMax_};
     }
     return adopted;
 }
@@ -226,32 +228,54 @@ Result<EditSession::Adopted> EditSession::adoptBytes(const std::string& path,
 void EditSession::setTable(const expdat::LoadedTable& table) {
     exact_.reset();
     table_ = table.table;
-    levelMaxText = std::to_string(table.levelMax);
-    multiplierText = "1";
+    levelMax_ = table.levelMax;
+    index_ = 1;
 }
 
 Result<ListLines> EditSession::lines() const {
     if (!table_) {
         return plainError(ErrorCode::NoTable);
     }
-    auto shown = levelListLines(*table_, levelMaxText, multiplierText, decimalSeparator_);
+    auto shown = levelListLines(*table_, levelMax_, index_, decimalSeparator_);
     if (!shown) {
         return atStage(shown.error(), ErrorStage::List, {});
     }
     return shown;
 }
 
-Result<std::optional<ListLines>> EditSession::spin(std::int16_t index) {
-    return spinStep(index).lines;
+void EditSession::holdBoxes(const BoxTexts& boxes) {
+    if (const auto levelMax = parseNumber(boxes.levelMax, decimalSeparator_)) {
+        levelMax_ = *levelMax;
+    }
+    if (const auto index = parseNumber(boxes.index, decimalSeparator_)) {
+        index_ = *index;
+    }
 }
 
-EditSession::SpinOutcome EditSession::spinStep(std::int16_t index) {
+Result<ListLines> EditSession::lines(const BoxTexts& boxes) {
+    if (!table_) {
+        return plainError(ErrorCode::NoTable);
+    }
+    auto shown = levelListLines(*table_, boxes.levelMax, boxes.index, decimalSeparator_);
+    if (!shown) {
+        return atStage(shown.error(), ErrorStage::List, {});
+    }
+    holdBoxes(boxes);
+    return shown;
+}
+
+Result<std::optional<ListLines>> EditSession::spin(std::int16_t index, const BoxTexts& boxes) {
+    return spinStep(index, boxes).lines;
+}
+
+EditSession::SpinOutcome EditSession::spinStep(std::int16_t index, const BoxTexts& boxes) {
     const auto box = spinBoxOf(index);
     SpinOutcome outcome{std::optional<ListLines>{}, box.value_or(SpinBox::LevelMax), {}};
     if (!box || !table_) {
         return outcome;
     }
-    std::string& text = *box == SpinBox::LevelMax ? levelMaxText : multiplierText;
+    BoxTexts stepped = boxes;
+    std::string& text = *box == SpinBox::LevelMax ? stepped.levelMax : stepped.index;
     const auto step = editor::spinStep(index, text, decimalSeparator_);
     if (!step) {
         outcome.lines = step.error();
@@ -260,26 +284,28 @@ EditSession::SpinOutcome EditSession::spinStep(std::int16_t index) {
     if (!step.value().newText) {
         return outcome;
     }
-    outcome.attempted = *step.value().newText;
-    const std::string previous = std::exchange(text, *step.value().newText);
-    auto stepped = lines();
-    if (!stepped) {
-        text = previous;
-        outcome.lines = stepped.error();
+    text = *step.value().newText;
+    // The number of the text the box is to show, as a later operation reads it.
+    outcome.attempted = parseNumber(text, decimalSeparator_);
+    auto shown = lines(stepped);
+    if (!shown) {
+        outcome.lines = shown.error();
         return outcome;
     }
-    outcome.lines = std::optional<ListLines>(std::move(stepped).value());
+    outcome.lines = std::optional<ListLines>(std::move(shown).value());
     return outcome;
 }
 
-const std::string& EditSession::select(int selectedItem) {
-    if (table_) {
-        experienceText = experienceOfSelection(*table_, selectedItem, decimalSeparator_);
+std::optional<double> EditSession::select(int selectedItem) const {
+    const int record = selectedRecord(selectedItem);
+    if (!table_ || record < 0 || record > kLastRecordIndex) {
+        return std::nullopt;
     }
-    return experienceText;
+    return (*table_)[static_cast<std::size_t>(record)].Xp;
 }
 
-Result<ListLines> EditSession::store(int selectedItem) {
+Result<ListLines> EditSession::store(int selectedItem, std::string_view experienceText,
+                                     const BoxTexts& boxes) {
     if (!table_) {
         return plainError(ErrorCode::NoTable);
     }
@@ -288,12 +314,21 @@ Result<ListLines> EditSession::store(int selectedItem) {
         !stored) {
         return stored.error();
     }
-    auto shown = levelListLines(edited, levelMaxText, multiplierText, decimalSeparator_);
+    auto shown = levelListLines(edited, boxes.levelMax, boxes.index, decimalSeparator_);
     if (!shown) {
         return atStage(shown.error(), ErrorStage::List, {});
     }
-    table_ = edited;
+    table_ = std::move(edited);
+    holdBoxes(boxes);
     return shown;
+}
+
+Result<void> EditSession::takeBoxes(const BoxTexts& boxes) {
+    if (auto read = saveNumbers(boxes.levelMax, boxes.index, decimalSeparator_); !read) {
+        return read.error();
+    }
+    holdBoxes(boxes);
+    return {};
 }
 
 Result<expdat::Bytes> EditSession::saveBytes() const {
@@ -301,10 +336,10 @@ Result<expdat::Bytes> EditSession::saveBytes() const {
         return plainError(ErrorCode::NoTable);
     }
     if (exact_ && exact_->file == file() && exact_->table == *table_ &&
-        exact_->levelMaxText == levelMaxText && multiplierText == "1") {
+        exact_->levelMax == levelMax_ && index_ == 1.0) {
         return exact_->bytes;
     }
-    return editor::saveBytes(*table_, levelMaxText, multiplierText, decimalSeparator_);
+    return expdat::encodeFile(*table_, levelMax_, index_, decimalSeparator_);
 }
 
 files::ReplaceRequest EditSession::requestFor(std::span<const char> bytes,

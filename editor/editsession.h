@@ -13,18 +13,27 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One editing session of one Exp.dat, for the window and the command line
-// alike: the level table, the texts of the three boxes (Level Max, multiplying
-// index, XP Level) and the bytes the table was loaded from. The window copies
-// its boxes into the texts and drives the box operations (spin, select,
-// store), each of which returns what it shows: list lines, box texts, or an
-// error. The command line speaks levels and numbers through the typed
-// operations (load, setLevelMax, setIndex, setExperience) and never sees a box.
+// alike: the level table, LevelMax, the multiplying index and the bytes the
+// table was loaded from. The command line speaks levels and numbers through
+// the typed operations (load, setLevelMax, setIndex, setExperience). The
+// window hands the box operations (lines, spin, store, takeBoxes) the texts
+// its boxes hold; they read them by the session's number rules, refuse what
+// they cannot use, and give list lines and numbers, which the window writes
+// into its list and boxes.
 namespace lxe::editor {
 
 using ListLines = std::vector<std::string>;
+
+// The texts of the window's Level Max and multiplying index boxes, as the
+// operator left them.
+struct BoxTexts {
+    std::string levelMax;
+    std::string index;
+};
 
 // How long a save waits for another save of the same file to end.
 inline constexpr std::chrono::milliseconds kDefaultLockWait{10'000};
@@ -53,12 +62,6 @@ struct SaveReport {
 class EditSession {
 public:
     explicit EditSession(char decimalSeparator);
-
-    // The boxes' texts as they stand; the window copies its boxes in before
-    // each operation and out after it.
-    std::string levelMaxText = "50";
-    std::string multiplierText = "1";
-    std::string experienceText;
 
     char decimalSeparator() const { return decimalSeparator_; }
     bool hasTable() const { return table_.has_value(); }
@@ -108,8 +111,13 @@ public:
 
     // --- typed operations: levels and numbers ---------------------------------
 
-    // The LevelMax the session holds, as a whole number (0 when the Level Max
-    // text holds no number).
+    // LevelMax and the multiplying index the session holds. Reload, adopt and
+    // the typed operations keep them whole and in range; the window's boxes
+    // can give any number (a fraction, a value out of range), which the list
+    // shows and Save refuses or divides by as it would with those boxes.
+    double levelMaxNumber() const { return levelMax_; }
+    double indexNumber() const { return index_; }
+    // LevelMax rounded down.
     int levelMax() const;
     // Moves the highest level to `levelMax`, 1 to 250; the table keeps the
     // records beyond the old final level, so new levels show them.
@@ -121,29 +129,42 @@ public:
     // no experience in the file, and are refused, as is a value that is not finite.
     Result<void> setExperience(int level, double experience);
 
-    // --- box operations: the window --------------------------------------------
-
-    // The list for the table and the boxes' texts, or why it cannot be shown.
+    // The list for the table, LevelMax and the index.
     Result<ListLines> lines() const;
+
+    // --- box operations: the window --------------------------------------------
+    // Each reads the boxes' texts as it needs them and, when it succeeds,
+    // holds the numbers they gave; a refusal changes nothing.
+
+    // The list for the table and the boxes, or why it cannot be shown.
+    Result<ListLines> lines(const BoxTexts& boxes);
 
     // A click on spin button `index`: nullopt when it changes nothing; the new
     // value is taken only when its list can be built.
-    Result<std::optional<ListLines>> spin(std::int16_t index);
+    Result<std::optional<ListLines>> spin(std::int16_t index, const BoxTexts& boxes);
     // The same, with what a refusal is to tell: the box stepped and the value
-    // the click would have given ("" when the box held no number).
+    // the click would have given (none when the box held no number). Once
+    // taken, that value is the box's number (levelMaxNumber, indexNumber).
     struct SpinOutcome {
         Result<std::optional<ListLines>> lines;
         SpinBox box = SpinBox::LevelMax;
-        std::string attempted;
+        std::optional<double> attempted;
     };
-    SpinOutcome spinStep(std::int16_t index);
+    SpinOutcome spinStep(std::int16_t index, const BoxTexts& boxes);
 
-    // The list selection's record's experience, put into the XP Level box.
-    const std::string& select(int selectedItem);
+    // The list selection's record's experience, for the XP Level box; none
+    // when the selection stands for no record.
+    std::optional<double> select(int selectedItem) const;
 
-    // Enter in the XP Level box: stores its number into the selected record,
-    // but only when the list can then be built.
-    Result<ListLines> store(int selectedItem);
+    // Enter in the XP Level box: stores the number `experienceText` holds
+    // into the selected record, but only when the list can then be built.
+    Result<ListLines> store(int selectedItem, std::string_view experienceText,
+                            const BoxTexts& boxes);
+
+    // The boxes' numbers, as Save is to write them: refuses a Level Max box
+    // that holds no number and, when a level carries experience (Level Max 2
+    // or more), an index box that holds none.
+    Result<void> takeBoxes(const BoxTexts& boxes);
 
     // What Save writes: the table with every experience divided by the index
     // (or the bytes adoptBytes took, while they still are that table).
@@ -168,9 +189,13 @@ private:
     files::ReplaceRequest requestFor(std::span<const char> bytes, const SaveOptions& options) const;
     // A save's error, said of the file as the operator named it.
     Error savingError(Error error) const;
+    // Holds the numbers the boxes hold; a box without one leaves its number.
+    void holdBoxes(const BoxTexts& boxes);
 
     char decimalSeparator_;
     std::optional<LevelTable> table_;
+    double levelMax_ = 50;
+    double index_ = 1;
     expdat::LoadedTable loaded_{};
     std::optional<files::FileInFolder> file_;
     inline static const std::string noFile_;
@@ -183,7 +208,7 @@ private:
         expdat::Bytes bytes;
         std::string file;
         LevelTable table;
-        std::string levelMaxText;
+        double levelMax = 0;
     };
     std::optional<ExactBytes> exact_;
 };

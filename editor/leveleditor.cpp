@@ -65,6 +65,20 @@ Result<int> wholeIndex(std::string_view text, char decimalSeparator) {
     return outOfRange(kIndexName, kMinMultiplier, kMaxMultiplier, text);
 }
 
+Result<void> checkLevelMax(int levelMax) {
+    if (levelMax < kMinLevelMax || levelMax > kMaxLevelMax) {
+        return outOfRange(kLevelMaxName, kMinLevelMax, kMaxLevelMax, std::to_string(levelMax));
+    }
+    return {};
+}
+
+Result<void> checkIndex(int index) {
+    if (index < kMinMultiplier || index > kMaxMultiplier) {
+        return outOfRange(kIndexName, kMinMultiplier, kMaxMultiplier, std::to_string(index));
+    }
+    return {};
+}
+
 std::string experienceLine(std::int16_t level, double shownExperience, char decimalSeparator) {
     return "level " + formatInt16(level) + "\t ( " +
            formatNumber(shownExperience, decimalSeparator) + " )";
@@ -72,6 +86,43 @@ std::string experienceLine(std::int16_t level, double shownExperience, char deci
 
 std::string finalLine(std::int16_t level) {
     return "level " + formatInt16(level) + "\t ( Level Final )";
+}
+
+namespace {
+
+// The list's final record: the first whole number from 1 up that is above
+// Level Max - 1.
+int finalRecordOf(double levelMax) {
+    const double last = levelMax - 1.0;
+    return last < 1.0 ? 1 : static_cast<int>(std::floor(last)) + 1;
+}
+
+} // namespace
+
+Result<std::vector<std::string>> levelListLines(const LevelTable& table, double levelMax,
+                                                double multiplier, char decimalSeparator) {
+    if (std::isnan(levelMax)) {
+        return boxError(ErrorCode::LevelMaxNotNumber, formatNumber(levelMax, decimalSeparator));
+    }
+    if (std::floor(levelMax) > kMaxLevelMax) {
+        return boxError(ErrorCode::LevelMaxAbove250, formatNumber(levelMax, decimalSeparator));
+    }
+    const int finalRecord = finalRecordOf(levelMax);
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(finalRecord));
+    if (finalRecord > 1 && multiplier == 0.0) {
+        return boxError(ErrorCode::MultiplierZero, formatNumber(multiplier, decimalSeparator));
+    }
+    for (int b = 1; b < finalRecord; ++b) {
+        const LevelRecord& record = table[static_cast<std::size_t>(b)];
+        const double shown = dividedExperience(record.Xp, multiplier);
+        if (!std::isfinite(shown)) {
+            return recordError(ErrorCode::ShownQuotientNotFinite, record.Level);
+        }
+        lines.push_back(experienceLine(record.Level, shown, decimalSeparator));
+    }
+    lines.push_back(finalLine(table[static_cast<std::size_t>(finalRecord)].Level));
+    return lines;
 }
 
 Result<std::vector<std::string>> levelListLines(const LevelTable& table,
@@ -85,28 +136,16 @@ Result<std::vector<std::string>> levelListLines(const LevelTable& table,
     if (std::floor(levelMax.value()) > kMaxLevelMax) {
         return boxError(ErrorCode::LevelMaxAbove250, levelMaxText);
     }
-    const double last = levelMax.value() - 1.0;
-    // The final line's record: the first whole number from 1 up that is above `last`.
-    const int finalRecord = last < 1.0 ? 1 : static_cast<int>(std::floor(last)) + 1;
-
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(finalRecord));
-    if (finalRecord > 1) {
-        const auto multiplier = multiplierOf(multiplierText, decimalSeparator);
-        if (!multiplier) {
-            return multiplier.error();
+    // The index text is read only when an experience line is made.
+    double multiplier = 1.0;
+    if (finalRecordOf(levelMax.value()) > 1) {
+        const auto typed = multiplierOf(multiplierText, decimalSeparator);
+        if (!typed) {
+            return typed.error();
         }
-        for (int b = 1; b < finalRecord; ++b) {
-            const LevelRecord& record = table[static_cast<std::size_t>(b)];
-            const double shown = dividedExperience(record.Xp, multiplier.value());
-            if (!std::isfinite(shown)) {
-                return recordError(ErrorCode::ShownQuotientNotFinite, record.Level);
-            }
-            lines.push_back(experienceLine(record.Level, shown, decimalSeparator));
-        }
+        multiplier = typed.value();
     }
-    lines.push_back(finalLine(table[static_cast<std::size_t>(finalRecord)].Level));
-    return lines;
+    return levelListLines(table, levelMax.value(), multiplier, decimalSeparator);
 }
 
 std::optional<SpinBox> spinBoxOf(std::int16_t index) {
@@ -189,22 +228,31 @@ Result<void> storeExperience(LevelTable& table, int selectedItem, std::string_vi
     return {};
 }
 
-Result<expdat::Bytes> saveBytes(const LevelTable& table, std::string_view levelMaxText,
-                                std::string_view multiplierText, char decimalSeparator) {
+Result<SaveNumbers> saveNumbers(std::string_view levelMaxText, std::string_view multiplierText,
+                                char decimalSeparator) {
     const auto levelMax = levelMaxOf(levelMaxText, decimalSeparator);
     if (!levelMax) {
         return levelMax.error();
     }
+    SaveNumbers numbers{levelMax.value(), std::nullopt};
     // The index is read only when a level carries experience, as the file needs it then.
-    double multiplier = 1.0;
     if (levelMax.value() >= 2.0) {
-        const auto parsed = parseNumber(multiplierText, decimalSeparator);
-        if (!parsed) {
+        numbers.multiplier = parseNumber(multiplierText, decimalSeparator);
+        if (!numbers.multiplier) {
             return boxError(ErrorCode::MultiplierNotNumber, multiplierText);
         }
-        multiplier = *parsed;
     }
-    return expdat::encodeFile(table, levelMax.value(), multiplier, decimalSeparator);
+    return numbers;
+}
+
+Result<expdat::Bytes> saveBytes(const LevelTable& table, std::string_view levelMaxText,
+                                std::string_view multiplierText, char decimalSeparator) {
+    const auto numbers = saveNumbers(levelMaxText, multiplierText, decimalSeparator);
+    if (!numbers) {
+        return numbers.error();
+    }
+    return expdat::encodeFile(table, numbers.value().levelMax,
+                              numbers.value().multiplier.value_or(1.0), decimalSeparator);
 }
 
 } // namespace lxe::editor

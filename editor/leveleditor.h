@@ -24,12 +24,19 @@ Result<std::vector<std::string>> levelListLines(const LevelTable& table,
                                                 std::string_view levelMaxText,
                                                 std::string_view multiplierText,
                                                 char decimalSeparator);
+// The same list for Level Max and the index as numbers; refusals name them
+// as the number-to-text rule writes them.
+Result<std::vector<std::string>> levelListLines(const LevelTable& table, double levelMax,
+                                                double multiplier, char decimalSeparator);
 
 // LevelMax and the multiplying index as whole numbers typed on their own
 // (the command line): 1 to 250 and 1 to 30; anything else is refused with
 // "LevelMax must be a whole number from 1 to 250, not "TEXT"".
 Result<int> wholeLevelMax(std::string_view text, char decimalSeparator);
 Result<int> wholeIndex(std::string_view text, char decimalSeparator);
+// The same ranges for a number already whole, with the same refusals.
+Result<void> checkLevelMax(int levelMax);
+Result<void> checkIndex(int index);
 
 // The list line text for a single experience line and for the final line.
 std::string experienceLine(std::int16_t level, double shownExperience, char decimalSeparator);
@@ -64,6 +71,16 @@ std::string experienceOfSelection(const LevelTable& table, int selectedItem, cha
 // text that is no number and leaves the table as it was.
 Result<void> storeExperience(LevelTable& table, int selectedItem, std::string_view text,
                              char decimalSeparator);
+
+// Level Max and the index as Save reads them from the boxes' texts: Level Max
+// must be a number, and the index too when a level carries experience
+// (Level Max 2 or more); it is not read otherwise (nullopt).
+struct SaveNumbers {
+    double levelMax = 0.0;
+    std::optional<double> multiplier;
+};
+Result<SaveNumbers> saveNumbers(std::string_view levelMaxText, std::string_view multiplierText,
+                                char decimalSeparator);
 
 // The whole Exp.dat as Save writes it from the table and the two boxes' texts;
 // refuses (before any file is touched) what the file cannot hold.

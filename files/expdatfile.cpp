@@ -35,6 +35,24 @@ std::string historyFolderOf(std::string_view file) {
     return std::string(file) + ".history";
 }
 
+std::optional<std::size_t> historyKeepOf(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::size_t versions = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9') {
+            return std::nullopt;
+        }
+        versions = versions * 10 + static_cast<std::size_t>(digit - '0');
+        // Stops before a long run of digits could overflow.
+        if (versions > kMaxHistoryKeep) {
+            return std::nullopt;
+        }
+    }
+    return versions;
+}
+
 Result<History> listHistory(const files::FileInFolder& file, const std::string& shownFile) {
     const std::string shownFolder = historyFolderOf(shownFile);
     auto folder = files::openSubfolder(file.folder, historyFolderOf(file.name));

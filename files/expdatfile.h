@@ -31,6 +31,9 @@ std::string historyFolderOf(std::string_view file);
 inline constexpr std::size_t kDefaultHistoryKeep = 20;
 // The most versions a history may be asked to keep (config.cfg, --history).
 inline constexpr std::size_t kMaxHistoryKeep = 10000;
+// A number of versions to keep as config.cfg and --history take it: digits
+// only (no sign, blank, fraction or exponent), 0 to kMaxHistoryKeep.
+std::optional<std::size_t> historyKeepOf(std::string_view text);
 // One kept version of a file: its serial number (never reused), where it lies,
 // when it was kept (seconds since 1970, UTC) and its size.
 struct Version {

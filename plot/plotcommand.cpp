@@ -1,3 +1,5 @@
+#include "plotcommand.h"
+
 #include "commands.h"
 #include "curvechart.h"
 #include "expdatfile.h"

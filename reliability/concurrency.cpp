@@ -192,8 +192,8 @@ pid_t startSession(const Scratch& scratch, const Editor& editor, const Gate& gat
         ::_exit(kSessionFailed);
     }
     std::this_thread::sleep_for(pause);
-    session.experienceText = std::to_string(editor.value);
-    if (const auto stored = session.store(editor.level - 1); !stored) {
+    if (const auto stored = session.setExperience(editor.level, static_cast<double>(editor.value));
+        !stored) {
         std::fprintf(stderr, "%s\n", stored.error().message.c_str());
         ::_exit(kSessionFailed);
     }

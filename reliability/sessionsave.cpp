@@ -9,6 +9,7 @@
 // on standard error otherwise, 2 for wrong arguments.
 
 #include "editsession.h"
+#include "numbertext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +27,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
         return 1;
     }
-    // The list's rows start at level 1.
+    // The list's rows start at level 1; the boxes hold what the load gave them.
     const int row = level - 1;
-    session.select(row);
-    session.experienceText = argv[3];
-    if (const auto stored = session.store(row); !stored) {
+    const lxe::editor::BoxTexts boxes{lxe::formatNumber(session.levelMaxNumber(), '.'),
+                                      lxe::formatNumber(session.indexNumber(), '.')};
+    if (const auto stored = session.store(row, argv[3], boxes); !stored) {
         std::fprintf(stderr, "%s\n", stored.error().message.c_str());
         return 1;
     }

@@ -18,6 +18,8 @@ private slots:
     void optionsBeforeTheCommand();
     void saveOptions_data();
     void saveOptions();
+    void historyOption_data();
+    void historyOption();
 };
 
 namespace {
@@ -251,6 +253,36 @@ void TestCommandLine::saveOptions() {
     QCOMPARE(taken.ok(), waitMs >= 0);
     if (waitMs >= 0) {
         QCOMPARE(parsed.value().lockWait.count(), static_cast<long long>(waitMs));
+    }
+}
+
+void TestCommandLine::historyOption_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("versions"); // -1: refused
+    QTest::newRow("none kept") << "0" << 0;
+    QTest::newRow("at the bound") << "10000" << 10000;
+    QTest::newRow("beyond the bound") << "10001" << -1;
+    QTest::newRow("exponent form, as config.cfg refuses it") << "2e1" << -1;
+    QTest::newRow("a fraction") << "2.0" << -1;
+    QTest::newRow("a sign") << "-0" << -1;
+    QTest::newRow("blanks") << " 5" << -1;
+    QTest::newRow("many digits") << "99999999999999999999999" << -1;
+}
+
+void TestCommandLine::historyOption() {
+    QFETCH(QString, value);
+    QFETCH(int, versions);
+    const Command* found = findCommand("set");
+    QVERIFY(found != nullptr);
+    std::vector<std::string> args{"F", "1=2", "--history", value.toStdString()};
+    auto parsed = parseCommandLine(args, optionsOf(*found));
+    QVERIFY2(parsed.ok(), parsed.ok() ? "" : parsed.error().message.c_str());
+    const auto taken = takeSaveOptions(parsed.value());
+    QCOMPARE(taken.ok(), versions >= 0);
+    if (versions >= 0) {
+        QCOMPARE(parsed.value().historyKeep, static_cast<std::size_t>(versions));
+    } else {
+        QVERIFY(taken.error().message.find("from 0 to 10000, not") != std::string::npos);
     }
 }
 

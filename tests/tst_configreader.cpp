@@ -127,6 +127,10 @@ void TestConfigReader::actions_data() {
         << QByteArray("history = 10001\r\n") << QStringList{};
     QTest::newRow("history that is no whole number is ignored")
         << QByteArray("history = 2.5\r\nhistory = -1\r\nhistory = lots\r\n") << QStringList{};
+    QTest::newRow("history in exponent form is ignored, as --history refuses it")
+        << QByteArray("history = 2e1\r\nhistory = +5\r\nhistory = 0x10\r\n") << QStringList{};
+    QTest::newRow("history with leading zeros")
+        << QByteArray("history = 000000000000000000000007\r\n") << QStringList{"history:7"};
 }
 
 void TestConfigReader::actions() {

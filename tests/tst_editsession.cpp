@@ -33,6 +33,10 @@ private slots:
     void typedEditRefusesFinalLevel_data();
     void typedEditRefusesFinalLevel();
     void spinRefusalCarriesAttemptedValue();
+    void spinStepsTheBoxAsTyped_data();
+    void spinStepsTheBoxAsTyped();
+    void boxesSaveWhatTheirTextsSay_data();
+    void boxesSaveWhatTheirTextsSay();
     void saveWritesBoxesKeepsLoadedBytesAndReloads();
     void unchangedSaveWritesNothing();
     void saveAsksWhetherToKeepWaiting_data();
@@ -56,11 +60,11 @@ void TestEditSession::init() {
 
 void TestEditSession::reloadTakesLevelMaxAndResetsIndex() {
     editor::EditSession session('.');
-    session.multiplierText = "7";
+    QVERIFY(session.setIndex(7));
     const auto lines = session.reload(file_);
     QVERIFY(lines.ok());
-    QCOMPARE(session.levelMaxText, std::string("5"));
-    QCOMPARE(session.multiplierText, std::string("1"));
+    QCOMPARE(session.levelMaxNumber(), 5.0);
+    QCOMPARE(session.indexNumber(), 1.0);
     QCOMPARE(lines.value().size(), std::size_t(5));
     QCOMPARE(lines.value().back(), std::string("level 5\t ( Level Final )"));
 }
@@ -68,15 +72,15 @@ void TestEditSession::reloadTakesLevelMaxAndResetsIndex() {
 void TestEditSession::failedReloadChangesNothing() {
     editor::EditSession session('.');
     QVERIFY(session.reload(file_).ok());
-    session.multiplierText = "3";
+    QVERIFY(session.setIndex(3));
     writeAll(QString::fromStdString(file_), "short");
     const auto lines = session.reload(file_);
     QVERIFY(!lines.ok());
     QCOMPARE(lines.error().code, ErrorCode::ShorterThanHeader);
     QCOMPARE(lines.error().stage, ErrorStage::Load);
     QCOMPARE(lines.error().file, file_);
-    QCOMPARE(session.multiplierText, std::string("3"));
-    QCOMPARE(session.levelMaxText, std::string("5"));
+    QCOMPARE(session.indexNumber(), 3.0);
+    QCOMPARE(session.levelMaxNumber(), 5.0);
 }
 
 void TestEditSession::refusedEditsKeepState_data() {
@@ -104,22 +108,21 @@ void TestEditSession::refusedEditsKeepState() {
     QFETCH(int, stage);
     editor::EditSession session('.');
     QVERIFY(session.reload(file_).ok());
-    session.levelMaxText = levelMax.toStdString();
-    session.multiplierText = multiplier.toStdString();
-    session.experienceText = "12345";
+    const editor::BoxTexts boxes{levelMax.toStdString(), multiplier.toStdString()};
     const LevelTable before = session.table();
     const auto error = operation == 0 ? [&] {
-        const auto r = session.spin(2);
+        const auto r = session.spin(2, boxes);
         return r.ok() ? Error{} : r.error();
     }()
                                       : [&] {
-                                            const auto r = session.store(0);
+                                            const auto r = session.store(0, "12345", boxes);
                                             return r.ok() ? Error{} : r.error();
                                         }();
     QCOMPARE(int(error.code), code);
     QCOMPARE(int(error.stage), stage);
-    QCOMPARE(session.levelMaxText, levelMax.toStdString());
-    QCOMPARE(session.multiplierText, multiplier.toStdString());
+    // The session holds what the load gave it, not the refused boxes.
+    QCOMPARE(session.levelMaxNumber(), 5.0);
+    QCOMPARE(session.indexNumber(), 1.0);
     QCOMPARE(session.table()[1].Xp, before[1].Xp);
 }
 
@@ -150,10 +153,9 @@ void TestEditSession::typedEditsSaveWhatTheBoxesSave() {
 
     editor::EditSession boxes('.');
     QVERIFY(boxes.reload(file_).ok());
-    boxes.levelMaxText = std::to_string(levelMax);
-    boxes.experienceText = experience.toStdString();
-    QVERIFY(boxes.store(level - 1).ok());
-    boxes.multiplierText = std::to_string(index);
+    const std::string levelMaxText = std::to_string(levelMax);
+    QVERIFY(boxes.store(level - 1, experience.toStdString(), {levelMaxText, "1"}).ok());
+    QVERIFY(boxes.takeBoxes({levelMaxText, std::to_string(index)}).ok());
 
     const auto typedBytes = typed.saveBytes();
     const auto boxBytes = boxes.saveBytes();
@@ -183,32 +185,133 @@ void TestEditSession::typedEditRefusesFinalLevel() {
                  refused.error().message.c_str());
     }
     QVERIFY(session.table() == before);
-    QVERIFY(!session.setLevelMax(251));
-    QVERIFY(!session.setIndex(0));
+    const auto tooHigh = session.setLevelMax(251);
+    QVERIFY(!tooHigh);
+    QCOMPARE(tooHigh.error().message,
+             std::string("LevelMax must be a whole number from 1 to 250, not \"251\""));
+    const auto zero = session.setIndex(0);
+    QVERIFY(!zero);
+    QCOMPARE(zero.error().message,
+             std::string("the multiplying index must be a whole number from 1 to 30, not \"0\""));
     QVERIFY(!session.setIndex(31));
+    QVERIFY(!session.setLevelMax(0));
     QCOMPARE(session.levelMax(), 5);
+    QCOMPARE(session.indexNumber(), 1.0);
 }
 
 void TestEditSession::spinRefusalCarriesAttemptedValue() {
     editor::EditSession session('.');
     QVERIFY(session.reload(file_).ok());
-    session.levelMaxText = "300"; // no list can be built
-    session.multiplierText = "3";
-    const auto outcome = session.spinStep(2);
+    // Level Max 300: no list can be built.
+    const auto outcome = session.spinStep(2, {"300", "3"});
     QVERIFY(!outcome.lines);
     QCOMPARE(outcome.box, editor::SpinBox::Multiplier);
-    QCOMPARE(outcome.attempted, std::string("4"));
-    QCOMPARE(session.multiplierText, std::string("3"));
+    QCOMPARE(outcome.attempted, std::optional<double>(4.0));
+    QCOMPARE(session.indexNumber(), 1.0);
+}
+
+void TestEditSession::spinStepsTheBoxAsTyped_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("levelMax");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<double>("levelMaxAfter"); // -1: the click changes nothing
+    QTest::addColumn<double>("indexAfter");
+    QTest::newRow("index up") << 2 << "5"
+                              << "1" << 5.0 << 2.0;
+    QTest::newRow("a typed fraction keeps its fraction") << 2 << "5"
+                                                         << "7.5" << 5.0 << 8.5;
+    QTest::newRow("Level Max 1.5 down to 0.5") << 0 << "1.5"
+                                               << "1" << 0.5 << 1.0;
+    QTest::newRow("blanks around a number") << 1 << " 3 "
+                                            << " 2" << 4.0 << 2.0;
+    QTest::newRow("index 0 stepped up to the range") << 2 << "1"
+                                                     << "0" << 1.0 << 1.0;
+    QTest::newRow("Level Max 300 goes no further") << 1 << "300"
+                                                   << "1" << -1.0 << -1.0;
+    QTest::newRow("index 1 goes no lower") << 3 << "5"
+                                           << "1" << -1.0 << -1.0;
+}
+
+// A click reads the box's text as the operator typed it and, once its list
+// is built, the session holds both boxes' numbers.
+void TestEditSession::spinStepsTheBoxAsTyped() {
+    QFETCH(int, button);
+    QFETCH(QString, levelMax);
+    QFETCH(QString, index);
+    QFETCH(double, levelMaxAfter);
+    QFETCH(double, indexAfter);
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    const auto stepped = session.spin(static_cast<std::int16_t>(button),
+                                      {levelMax.toStdString(), index.toStdString()});
+    QVERIFY2(stepped.ok(), stepped.ok() ? "" : stepped.error().message.c_str());
+    QCOMPARE(stepped.value().has_value(), levelMaxAfter >= 0);
+    if (levelMaxAfter < 0) {
+        QCOMPARE(session.levelMaxNumber(), 5.0);
+        return;
+    }
+    QCOMPARE(session.levelMaxNumber(), levelMaxAfter);
+    QCOMPARE(session.indexNumber(), indexAfter);
+    QVERIFY(*stepped.value() == session.lines().value());
+}
+
+void TestEditSession::boxesSaveWhatTheirTextsSay_data() {
+    QTest::addColumn<QString>("levelMax");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<int>("refusal"); // what takeBoxes refuses with; 0: nothing
+    QTest::newRow("whole numbers") << "4"
+                                   << "3" << 0;
+    QTest::newRow("a fraction of an index divides") << "5"
+                                                    << "2.5" << 0;
+    QTest::newRow("Level Max no number") << "abc"
+                                         << "1" << int(ErrorCode::LevelMaxNotNumber);
+    QTest::newRow("index no number") << "5"
+                                     << "abc" << int(ErrorCode::MultiplierNotNumber);
+    QTest::newRow("index not read without experience") << "1"
+                                                       << "abc" << 0;
+    QTest::newRow("Level Max a fraction") << "2.5"
+                                          << "1" << 0;
+    QTest::newRow("Level Max out of range") << "300"
+                                            << "1" << 0;
+    QTest::newRow("index 0") << "5"
+                             << "0" << 0;
+}
+
+// Save from the boxes writes (or refuses) what the boxes' texts give.
+void TestEditSession::boxesSaveWhatTheirTextsSay() {
+    QFETCH(QString, levelMax);
+    QFETCH(QString, index);
+    QFETCH(int, refusal);
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    const editor::BoxTexts boxes{levelMax.toStdString(), index.toStdString()};
+    const auto taken = session.takeBoxes(boxes);
+    const auto fromTexts = editor::saveBytes(session.table(), boxes.levelMax, boxes.index, '.');
+    if (refusal != 0) {
+        QVERIFY(!taken);
+        QCOMPARE(int(taken.error().code), refusal);
+        QCOMPARE(taken.error().message, fromTexts.error().message);
+        QCOMPARE(session.levelMaxNumber(), 5.0);
+        return;
+    }
+    QVERIFY(taken.ok());
+    const auto saved = session.saveBytes();
+    QCOMPARE(saved.ok(), fromTexts.ok());
+    if (saved.ok()) {
+        QVERIFY(saved.value() == fromTexts.value());
+    } else {
+        QCOMPARE(saved.error().code, fromTexts.error().code);
+        QCOMPARE(saved.error().message, fromTexts.error().message);
+    }
 }
 
 void TestEditSession::saveWritesBoxesKeepsLoadedBytesAndReloads() {
     const QByteArray old = readAll(QString::fromStdString(file_));
     editor::EditSession session('.');
     QVERIFY(session.reload(file_).ok());
-    session.select(0);
-    session.experienceText = "1001";
-    QVERIFY(session.store(0).ok());
-    session.multiplierText = "2";
+    QCOMPARE(session.select(0), session.table()[1].Xp);
+    QVERIFY(session.store(0, "1001", {"5", "1"}).ok());
+    QVERIFY(session.takeBoxes({"5", "2"}).ok());
     const auto expected = session.saveBytes();
     QVERIFY(expected.ok());
     const auto saved = session.save();
@@ -217,7 +320,7 @@ void TestEditSession::saveWritesBoxesKeepsLoadedBytesAndReloads() {
     QCOMPARE(readAll(QString::fromStdString(file_)), toQt(expected.value()));
     QCOMPARE(readAll(QString::fromStdString(file_ + ".sav")), old);
     QCOMPARE(saved.value().backup, file_ + ".sav");
-    QCOMPARE(session.multiplierText, std::string("1"));
+    QCOMPARE(session.indexNumber(), 1.0);
     QCOMPARE(session.table()[1].Xp, 500.0); // 1001 / 2, rounded down
 }
 
@@ -233,7 +336,7 @@ void TestEditSession::saveAsksWhetherToKeepWaiting() {
     const QByteArray old = readAll(QString::fromStdString(file_));
     editor::EditSession session('.');
     QVERIFY(session.reload(file_).ok());
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     auto held = files::FolderLock::acquire(files::openFileFolder(file_).value().folder,
                                            std::chrono::milliseconds{0});
     QVERIFY(held.ok());
@@ -264,7 +367,7 @@ void TestEditSession::saveAsksWhetherToKeepWaiting() {
     QCOMPARE(saved.error().file, file_);
     QCOMPARE(asked, answersBeforeNo + 1);
     QCOMPARE(readAll(QString::fromStdString(file_)), old);
-    QCOMPARE(session.multiplierText, std::string("2"));
+    QCOMPARE(session.indexNumber(), 2.0);
 }
 
 void TestEditSession::unchangedSaveWritesNothing() {
@@ -307,22 +410,21 @@ void TestEditSession::adoptedBytesAreWrittenAsTheyAre() {
     const auto adopted = session.adoptBytes(file_, odd);
     QVERIFY(adopted.ok());
     QCOMPARE(adopted.value().before->levelMax, 5);
-    QCOMPARE(session.levelMaxText, std::string("3"));
+    QCOMPARE(session.levelMaxNumber(), 3.0);
     const QStringList words = edit.split(' ');
     if (words[0] == "index") {
         for (const QString& index : words.mid(1)) {
-            session.multiplierText = index.toStdString();
+            QVERIFY(session.setIndex(index.toInt()));
         }
     } else if (words[0] == "store") {
-        session.experienceText = words[1].toStdString();
-        QVERIFY(session.store(1).ok());
+        QVERIFY(session.store(1, words[1].toStdString(), {"3", "1"}).ok());
     } else if (words[0] == "levelmax") {
-        session.levelMaxText = words[1].toStdString();
+        QVERIFY(session.setLevelMax(words[1].toInt()));
     } else if (words[0] == "table") {
         session.setTable(expdat::decodeFile(testbytes::simpleFile(3), '.').value());
     }
     const auto expected =
-        editor::saveBytes(session.table(), session.levelMaxText, session.multiplierText, '.');
+        expdat::encodeFile(session.table(), session.levelMaxNumber(), session.indexNumber(), '.');
     QVERIFY(expected.ok());
     QVERIFY(expected.value() != odd);
     const auto saved = session.save();

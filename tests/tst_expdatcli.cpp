@@ -153,8 +153,15 @@ void TestExpDatCli::helpAndVersion() {
     const CliRun result = run(args);
     QCOMPARE(result.code, cli::kExitOk);
     QVERIFY(result.err.isEmpty());
+    if (args == QStringList{"--version"}) {
+        QCOMPARE(result.out, mustContain.join(QString()));
+        return;
+    }
+    // What the help says, wherever its lines wrap.
+    const QString said = result.out.simplified();
     for (const QString& part : mustContain) {
-        QVERIFY2(result.out.contains(part), qPrintable(part + " missing in:\n" + result.out));
+        QVERIFY2(said.contains(part.simplified()),
+                 qPrintable(part + " missing in:\n" + result.out));
     }
 }
 

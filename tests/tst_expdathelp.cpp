@@ -111,13 +111,14 @@ void TestExpdatHelp::programHelpTellsTheWholeCommandLine_data() {
     QTest::newRow("what -o=FILE means") << "-o=OUT names the file \"=OUT\"";
     QTest::newRow("beginnings of long options") << "--dry for --dry-run";
     QTest::newRow("numbers stay operands") << "is an operand, never an option";
-    QTest::newRow("--strict exit 0") << "(with --strict: and has no\n     warning)";
+    QTest::newRow("--strict exit 0") << "(with --strict: and has no warning)";
     QTest::newRow("--strict exit 1") << "(with --strict: or has a warning)";
 }
 
 void TestExpdatHelp::programHelpTellsTheWholeCommandLine() {
     QFETCH(QString, part);
-    const QString help = QString::fromStdString(programHelp());
+    // What the help says, wherever its lines wrap.
+    const QString help = QString::fromStdString(programHelp()).simplified();
     QVERIFY2(help.contains(part), qPrintable(part));
 }
 

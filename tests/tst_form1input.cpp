@@ -42,17 +42,43 @@ private slots:
 
 namespace {
 
-// A server folder with a 150-level Exp.dat and a program folder whose
-// config.cfg points at it.
-void layOutServer(const QTemporaryDir& dir, const QByteArray& moreConfig = {}) {
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("program")));
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("server/Script")));
-    writeAll(dir.filePath(QStringLiteral("program/config.cfg")),
-             "server path = " + dir.filePath(QStringLiteral("server/")).toUtf8() + "\r\n" +
-                 moreConfig);
-    writeAll(dir.filePath(QStringLiteral("server/Script/Exp.dat")),
-             toQt(testbytes::simpleFile(150)));
-}
+// The window started on a server folder with a 150-level Exp.dat, its
+// config.cfg naming that server (and holding `moreConfig`), reporting into
+// `messages` rather than message boxes, and Exp.dat loaded (Reload).
+struct LoadedWindow {
+    enum class Shown { Yes, No };
+
+    explicit LoadedWindow(const QByteArray& moreConfig = {}, Shown shown = Shown::Yes)
+        : file(dir.filePath(QStringLiteral("server/Script/Exp.dat")))
+        , form(dir.filePath(QStringLiteral("program"))) {
+        if (!QDir(dir.path()).mkpath(QStringLiteral("program")) ||
+            !QDir(dir.path()).mkpath(QStringLiteral("server/Script"))) {
+            return;
+        }
+        writeAll(dir.filePath(QStringLiteral("program/config.cfg")),
+                 "server path = " + dir.filePath(QStringLiteral("server/")).toUtf8() + "\r\n" +
+                     moreConfig);
+        writeAll(file, toQt(testbytes::simpleFile(150)));
+        form.setReporter([this](const QString& message) { messages << message; });
+        form.Form_Load();
+        if (shown == Shown::Yes) {
+            form.show();
+            if (!QTest::qWaitForWindowExposed(&form)) {
+                return;
+            }
+        }
+        form.Command3_Click();
+        ready = true;
+    }
+
+    QString reported() const { return messages.join(QLatin1Char('\n')); }
+
+    QTemporaryDir dir;
+    QString file; // the server's Exp.dat
+    QStringList messages;
+    app::Form1 form;
+    bool ready = false;
+};
 
 } // namespace
 
@@ -64,21 +90,14 @@ void TestForm1Input::loadLeavesFocusOnTheList_data() {
 
 void TestForm1Input::loadLeavesFocusOnTheList() {
     QFETCH(bool, viaSave);
-    QTemporaryDir dir;
-    layOutServer(dir);
-
-    app::Form1 form(dir.filePath(QStringLiteral("program")));
-    QStringList messages;
-    form.setReporter([&](const QString& message) { messages << message; });
-    form.Form_Load();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Command3_Click();
+    LoadedWindow window;
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
     if (viaSave) {
         form.Text1->setFocus();
         form.Command4_Click();
     }
-    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
     QCOMPARE(form.focusWidget(), static_cast<QWidget*>(form.List1));
     // A stray Backspace now goes to the list and leaves Level Max as loaded.
     QTest::keyClick(form.focusWidget(), Qt::Key_Backspace);
@@ -86,16 +105,10 @@ void TestForm1Input::loadLeavesFocusOnTheList() {
 }
 
 void TestForm1Input::inputDuringSaveIsDropped() {
-    QTemporaryDir dir;
-    layOutServer(dir);
-    const QString file = dir.filePath(QStringLiteral("server/Script/Exp.dat"));
-    app::Form1 form(dir.filePath(QStringLiteral("program")));
-    QStringList messages;
-    form.setReporter([&](const QString& message) { messages << message; });
-    form.Form_Load();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Command3_Click();
+    LoadedWindow window;
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    const QString& file = window.file;
     const QByteArray original = testfiles::readAll(file);
     form.Text2->setText(QStringLiteral("2"));
     form.Text3->setText(QStringLiteral("100"));
@@ -118,7 +131,7 @@ void TestForm1Input::inputDuringSaveIsDropped() {
     form.Command4_Click();
     QCoreApplication::processEvents();
 
-    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
     QCOMPARE(form.Text3->text(), QStringLiteral("100"));
     QCOMPARE(form.Text2->text(), QStringLiteral("1"));
     // Saved once with index 2: the backup is the original, not the halved table.
@@ -140,19 +153,14 @@ void TestForm1Input::historyKeyReachesTheSave_data() {
 void TestForm1Input::historyKeyReachesTheSave() {
     QFETCH(QByteArray, config);
     QFETCH(int, versionsAfterTwoSaves);
-    QTemporaryDir dir;
-    layOutServer(dir, config);
-    app::Form1 form(dir.filePath(QStringLiteral("program")));
-    QStringList messages;
-    form.setReporter([&](const QString& message) { messages << message; });
-    form.Form_Load();
-    form.Command3_Click();
+    LoadedWindow window(config, LoadedWindow::Shown::No);
+    QVERIFY(window.ready);
     for (const auto* index : {"2", "3"}) {
-        form.Text2->setText(QString::fromLatin1(index));
-        form.Command4_Click();
+        window.form.Text2->setText(QString::fromLatin1(index));
+        window.form.Command4_Click();
     }
-    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
-    const QDir history(dir.filePath(QStringLiteral("server/Script/Exp.dat.history")));
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+    const QDir history(window.file + QStringLiteral(".history"));
     QCOMPARE(history.entryList(QDir::Files).size(), versionsAfterTwoSaves);
 }
 
@@ -194,16 +202,11 @@ void TestForm1Input::saveWaitingForALock() {
     QFETCH(QByteArray, language);
     QFETCH(bool, escape);
     QFETCH(QString, message);
-    QTemporaryDir dir;
-    layOutServer(dir, language);
-    const QString file = dir.filePath(QStringLiteral("server/Script/Exp.dat"));
-    app::Form1 form(dir.filePath(QStringLiteral("program")));
-    QStringList messages;
-    form.setReporter([&](const QString& text) { messages << text; });
-    form.Form_Load();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Command3_Click();
+    LoadedWindow window(language);
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    const QString& file = window.file;
+    const QStringList& messages = window.messages;
     form.Text2->setText(QStringLiteral("2"));
     const QByteArray original = testfiles::readAll(file);
 
@@ -246,14 +249,14 @@ void TestForm1Input::saveWaitingForALock() {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(!form.WaitLine->isVisible());
     if (message.isEmpty()) {
-        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY2(messages.isEmpty(), qPrintable(window.reported()));
         QCOMPARE(testfiles::readAll(file + QStringLiteral(".sav")), original);
         QVERIFY(testfiles::readAll(file) != original);
         return;
     }
     // The file as the session names it: config.cfg's server path, then Script/Exp.dat.
     const QString named =
-        dir.filePath(QStringLiteral("server/")) + QStringLiteral("/Script/Exp.dat");
+        window.dir.filePath(QStringLiteral("server/")) + QStringLiteral("/Script/Exp.dat");
     QCOMPARE(messages, QStringList{message.arg(named)});
     QCOMPARE(testfiles::readAll(file), original);
     QVERIFY(!QFile::exists(file + QStringLiteral(".sav")));

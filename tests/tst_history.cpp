@@ -52,8 +52,7 @@ void TestHistory::init() {
     editor::EditSession session('.');
     writeAll(QString::fromStdString(file_), toQt(testbytes::simpleFile(5)));
     QVERIFY(session.reload(file_).ok());
-    session.experienceText = "100";
-    QVERIFY(session.store(0).ok());
+    QVERIFY(session.setExperience(1, 100).ok());
     editor::SaveOptions withoutHistory;
     withoutHistory.historyKeep = 0;
     QVERIFY(session.save(withoutHistory).ok());
@@ -66,8 +65,7 @@ Result<editor::SaveReport> TestHistory::save(int experience, std::size_t keep) {
         return loaded.error();
     }
     if (experience != 0) {
-        session.experienceText = std::to_string(experience);
-        if (auto stored = session.store(0); !stored) {
+        if (auto stored = session.setExperience(1, experience); !stored) {
             return stored.error();
         }
     }
@@ -134,8 +132,7 @@ void TestHistory::versionsKeepOwnerAndMode() {
     editor::EditSession stale('.');
     QVERIFY(stale.reload(file_).ok());
     QVERIFY(save(300, 3).ok());
-    stale.experienceText = "999";
-    QVERIFY(stale.store(0).ok());
+    QVERIFY(stale.setExperience(1, 999).ok());
     const auto refused = stale.save();
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error().code, ErrorCode::ChangedOnDisk);

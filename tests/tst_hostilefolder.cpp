@@ -107,7 +107,7 @@ void TestHostileFolder::folderSwappedDuringSaveIsNotFollowed() {
     QVERIFY(trial.root.isValid());
     editor::EditSession session('.');
     QVERIFY(session.reload(trial.file.toStdString()));
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     const auto expected = session.saveBytes();
     QVERIFY(expected);
 
@@ -131,7 +131,7 @@ void TestHostileFolder::folderSwappedDuringSaveIsNotFollowed() {
     QCOMPARE(readAll(moved + "/Exp.dat.history/000001.dat"), trial.old);
     // The reload that ends the save read the folder it wrote.
     QCOMPARE(session.loaded().levelMax, 5);
-    QCOMPARE(session.multiplierText, std::string("1"));
+    QCOMPARE(session.indexNumber(), 1.0);
 }
 
 // A history folder swapped for a link after the load: no version goes
@@ -140,7 +140,7 @@ void TestHostileFolder::historyLinkIsRefused() {
     Trial trial;
     editor::EditSession session('.');
     QVERIFY(session.reload(trial.file.toStdString()));
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     QCOMPARE(
         ::symlink(QFile::encodeName(trial.elsewhere), QFile::encodeName(trial.file + ".history")),
         0);
@@ -168,7 +168,7 @@ void TestHostileFolder::replacedWithoutTheLockIsKept() {
     writeAll(trial.file + ".sav", olderBackup);
     editor::EditSession session('.');
     QVERIFY(session.reload(trial.file.toStdString()));
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
 
     const QByteArray theirs = toQt(testbytes::simpleFile(7));
     const AtReplace theirSave(
@@ -206,7 +206,7 @@ void TestHostileFolder::aclAndAttributesKept() {
 
     editor::EditSession session('.');
     QVERIFY(session.reload(trial.file.toStdString()));
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     const auto saved = session.save();
     QVERIFY2(saved, saved ? "" : saved.error().message.c_str());
     for (const QString& path :
@@ -243,7 +243,7 @@ void TestHostileFolder::plantedHistoryNames() {
     }
     editor::EditSession session('.');
     QVERIFY(session.reload(trial.file.toStdString()));
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     editor::SaveOptions options;
     options.historyKeep = 3;
     const auto saved = session.save(options);
@@ -271,7 +271,7 @@ void TestHostileFolder::exhaustedSerialsRefused() {
     writeAll(history + "/18446744073709551615.dat", "planted");
     editor::EditSession session('.');
     QVERIFY(session.reload(trial.file.toStdString()));
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     const auto saved = session.save();
     QVERIFY(!saved);
     QCOMPARE(saved.error().code, ErrorCode::CannotKeepVersion);

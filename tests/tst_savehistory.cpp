@@ -40,9 +40,7 @@ Result<editor::SaveReport> saveLevel(const QString& file, int level, const std::
     if (auto loaded = session.reload(file.toStdString()); !loaded) {
         return loaded.error();
     }
-    session.select(level - 1);
-    session.experienceText = experience;
-    if (auto stored = session.store(level - 1); !stored) {
+    if (auto stored = session.setExperience(level, std::stod(experience)); !stored) {
         return stored.error();
     }
     editor::SaveOptions options;

@@ -208,7 +208,9 @@ Outcome saveWithIndexTwo(const std::string& path) {
         return outcome;
     }
     outcome.loaded = true;
-    session.multiplierText = "2";
+    if (!session.setIndex(2)) {
+        return outcome;
+    }
     struct stat folderBefore {};
     struct stat folderAfter {};
     const std::string folder = path.substr(0, path.rfind('/'));
@@ -800,7 +802,7 @@ void TestSavePath::changedOnDiskRefused() {
 
     editor::EditSession session('.');
     QVERIFY(session.reload(layout.path));
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     // Another program writes the file between the load and the save.
     QVERIFY(writeBytes(layout.path, fromQt(onDisk)));
     const auto saved = session.save();
@@ -835,7 +837,7 @@ void TestSavePath::failedReplacePutsBackupBack() {
 
     editor::EditSession session('.');
     QVERIFY(session.reload(layout.path));
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     // Once the new backup is in place, a folder takes Exp.dat's name: the
     // file the save would replace is not the one it loaded.
     editor::SaveOptions options;
@@ -912,7 +914,7 @@ void TestSavePath::leftoversOfAKilledSaveCleared() {
     editor::EditSession session('.');
     QVERIFY(session.reload(layout.path));
     if (edit) {
-        session.multiplierText = "2";
+        QVERIFY(session.setIndex(2));
     }
     const auto saved = session.save();
     QVERIFY2(saved, saved ? "" : saved.error().message.c_str());
@@ -933,7 +935,7 @@ void TestSavePath::refusedSavePutsSetAsideBackupBack() {
     QVERIFY(!layout.folder.empty());
     editor::EditSession stale('.');
     QVERIFY(stale.reload(layout.path));
-    stale.multiplierText = "2";
+    QVERIFY(stale.setIndex(2));
 
     std::vector<testbytes::SavedLevel> levels;
     for (int level = 1; level <= 20; ++level) {
@@ -966,8 +968,7 @@ void TestSavePath::secondOfTwoRacingEditorsRefused() {
     const Layout layout = layOut(false);
     QVERIFY(!layout.folder.empty());
     const auto storeLevel = [](editor::EditSession& session, int level, const char* experience) {
-        session.experienceText = experience;
-        return session.store(level - 1).ok();
+        return session.setExperience(level, std::atof(experience)).ok();
     };
 
     editor::EditSession a('.');
@@ -1017,7 +1018,7 @@ void TestSavePath::heldLockRefusesAnotherSave() {
 
     editor::EditSession other('.');
     QVERIFY(other.reload(layout.path));
-    other.multiplierText = "2";
+    QVERIFY(other.setIndex(2));
     const auto locked = other.save(shortWait);
     QVERIFY(!locked);
     QCOMPARE(locked.error().code, ErrorCode::Locked);
@@ -1029,7 +1030,7 @@ void TestSavePath::heldLockRefusesAnotherSave() {
 
     // The holder saves under its own lock; once it lets go, the other's
     // save, loaded before, is refused rather than dropping the holder's edit.
-    holder.multiplierText = "3";
+    QVERIFY(holder.setIndex(3));
     const auto held = holder.save(shortWait);
     QVERIFY2(held, held ? "" : held.error().message.c_str());
     QVERIFY(held.value().changed);

@@ -54,8 +54,7 @@ struct Trial {
         if (!session.reload(file.toStdString())) {
             return false;
         }
-        session.multiplierText = "2";
-        return true;
+        return session.setIndex(2).ok();
     }
 
     QStringList entries(const QString& folder) const {
@@ -440,7 +439,7 @@ void TestSaveSteps::readOnlyMountRefused() {
     // The session's folder is the one under the mount now.
     editor::EditSession session('.');
     const bool loaded = session.reload(trial.file.toStdString()).ok();
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     const auto checked = session.checkSave({});
     const auto saved = session.save();
     // Lazily: the session still holds the folder open.

@@ -156,7 +156,7 @@ void TestSyncFailure::failedStepLeavesBothFiles() {
 
     editor::EditSession session('.');
     QVERIFY(session.reload(file.toStdString()).ok());
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     failing = static_cast<Failing>(step);
     const auto saved = session.save();
     failing = Failing::Nothing;
@@ -190,7 +190,7 @@ void TestSyncFailure::folderSyncedAfterReplace() {
 
     editor::EditSession session('.');
     QVERIFY(session.reload(file.toStdString()).ok());
-    session.multiplierText = "2";
+    QVERIFY(session.setIndex(2));
     const AtReplace plainRename({}, withoutExchange);
     steps.clear();
     const auto saved = session.save();

@@ -476,6 +476,17 @@ void TestWindowMessages::configMessages() {
              QString("Some lines of /opt/lxe/config.cfg were ignored:\n"
                      "line 2: \"b\" has no \"=\" and was ignored.\n"
                      "line 3: \"just words\" has no \"=\" and was ignored."));
+
+    const std::vector<config::Warning> history{
+        {4, "history = 2e1", "", config::WarningKind::BadHistoryKeep}};
+    QCOMPARE(app::configWarningsMessage("/opt/lxe/config.cfg", history, Language::French),
+             QString("Des lignes de /opt/lxe/config.cfg ont été ignorées :\n"
+                     "ligne 4 : \"history = 2e1\" : history prend un nombre de versions "
+                     "de 0 à 10000 ; ignorée."));
+    QCOMPARE(app::configWarningsMessage("/opt/lxe/config.cfg", history, Language::English),
+             QString("Some lines of /opt/lxe/config.cfg were ignored:\n"
+                     "line 4: \"history = 2e1\": history takes a number of versions "
+                     "from 0 to 10000; ignored."));
 }
 
 void TestWindowMessages::shownTextKeepsEveryByte() {
