@@ -90,14 +90,14 @@ int run(std::span<const std::string> args, std::istream& in, std::ostream& out, 
     const Io io{command->name, command->usage, out, err, in, &facts};
     auto line = parseCommandLine(words, options);
     if (!line) {
-        return io.usageError(line.error().message);
+        return io.usageError(shownMessage(line.error()));
     }
     if (line.value().help) {
         out << *commandHelp(command->name);
         return kExitOk;
     }
     if (auto taken = takeSaveOptions(line.value()); !taken) {
-        return io.usageError(taken.error().message);
+        return io.usageError(shownMessage(taken.error()));
     }
     if (!line.value().has("--quiet")) {
         return command->runner(line.value(), io);
