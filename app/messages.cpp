@@ -50,18 +50,6 @@ QString followedBy(const QString& text, const QString& more) {
     return ended(text) + QLatin1Char(' ') + more;
 }
 
-// The text of one of the error table's words in the language.
-std::string_view wordsIn(const Words& words, Language language) {
-    return isFrench(language) ? words.french : words.english;
-}
-
-// The words with their {parts} filled in by part(name), as a QString.
-template <typename Part> QString filledIn(const Words& words, Language language, Part&& part) {
-    return QString::fromUtf8(filledWords(wordsIn(words, language), [&](std::string_view name) {
-        return QString(part(name)).toStdString();
-    }));
-}
-
 // A box's text without the quotes the core puts around it.
 std::string_view unquoted(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -72,10 +60,10 @@ std::string_view unquoted(std::string_view value) {
 
 // A value from the error as the message quotes it, cut when it is long (the
 // length said is the text's own, without the quotes).
-QString valueOf(const Error& error, Language language) {
-    const std::string_view inner = unquoted(error.value);
-    if (inner.size() == error.value.size()) {
-        return elidedText(shownText(error.value), language);
+QString valueOf(std::string_view value, Language language) {
+    const std::string_view inner = unquoted(value);
+    if (inner.size() == value.size()) {
+        return elidedText(shownText(std::string(value)), language);
     }
     const QString text = shownText(std::string(inner));
     const QString cut = elidedText(text, language);
@@ -108,7 +96,7 @@ QString notANumber(const Error& error, const Wording& wording) {
                                    "about %1"))
             .arg(largest);
     }
-    const QString notNumber = QString::fromUtf8(wordsIn(kNotNumber, language));
+    const QString notNumber = QString::fromUtf8(lxe::wordsIn(kNotNumber, language));
     const char other = separator == ',' ? '.' : ',';
     if (writtenAsNumber(typed, other)) {
         return notNumber + pick(language,
@@ -126,105 +114,45 @@ QString notANumber(const Error& error, const Wording& wording) {
                            .arg(QString(QLatin1Char(separator)), example);
 }
 
-QString part(const Error& error, const Wording& wording, std::string_view name);
-
-QString columnPlace(const Error& error, const Wording& wording) {
-    const auto column = static_cast<std::size_t>(error.column);
-    return filledIn(kColumnPlace, wording.language, [&](std::string_view name) {
-        if (name == "columnName") {
-            return QString::fromUtf8(
-                wordsIn(column < kColumnNames.size() ? kColumnNames[column] : kOtherColumn,
-                        wording.language));
-        }
-        if (name == "byte") {
-            return number(error.byteOffset);
-        }
-        return part(error, wording, name);
-    });
-}
-
-QString driveWhere(const Error& error, Language language) {
-    const QString wsl =
-        filledIn(kWslMount, language, [&](std::string_view) { return shownText(error.text); });
-    return filledIn(
-        error.file.empty() ? kDriveNotWsl : kDriveNeither, language,
-        [&](std::string_view name) { return name == "wsl" ? wsl : shownText(error.file); });
-}
-
-// An error's part as the window shows it in the language.
-QString part(const Error& error, const Wording& wording, std::string_view name) {
+// The window's way with an error's parts: texts from outside made readable
+// and cut short, the system's reasons and the number advice in its words, a
+// relative file named with the folder it was read under.
+ErrorStyle windowStyle(const Wording& wording) {
     const Language language = wording.language;
-    if (name == "text") {
-        return shownText(error.text);
-    }
-    if (name == "value") {
-        return valueOf(error, language);
-    }
-    if (name == "path") {
-        return fileOf(error.value, language);
-    }
-    if (name == "record") {
-        return number(error.record);
-    }
-    if (name == "need") {
-        return number(static_cast<long long>(expdat::fileSize(error.record - 1)));
-    }
-    if (name == "maxBytes") {
-        return number(static_cast<long long>(expdat::kMaxFileBytes));
-    }
-    if (name == "column") {
-        return columnPlace(error, wording);
-    }
-    if (name == "systemReason") {
-        return systemReasonIn(error.systemError, language);
-    }
-    if (name == "reason") {
-        return error.systemError == 0 ? QString()
-                                      : QString::fromUtf8(wordsIn(kReasonColon, language)) +
-                                            systemReasonIn(error.systemError, language);
-    }
-    if (name == "notNumber") {
-        return notANumber(error, wording);
-    }
-    if (name == "busy") {
-        return error.systemError == EBUSY ? QString::fromUtf8(wordsIn(kMountedAlone, language))
-                                          : QString();
-    }
-    if (name == "server") {
-        return QLatin1Char('"') + valueOf(error, language) + QLatin1Char('"');
-    }
-    if (name == "drive") {
-        return shownText(error.value.substr(0, 2));
-    }
-    if (name == "where") {
-        return driveWhere(error, language);
-    }
-    if (name == "owner") {
-        return shownText(error.owner);
-    }
-    if (name == "folderOwner") {
-        return shownText(error.folderOwner);
-    }
-    return QLatin1Char('{') + QString::fromUtf8(name) + QLatin1Char('}');
+    ErrorStyle style;
+    style.language = language;
+    style.value = [language](std::string_view value) {
+        return valueOf(value, language).toStdString();
+    };
+    style.path = [language](std::string_view path) {
+        return fileOf(std::string(path), language).toStdString();
+    };
+    style.file = [language, folder = wording.workingFolder](std::string_view path) {
+        QString file = fileOf(std::string(path), language);
+        if (!path.empty() && path.front() != '/' && !folder.empty()) {
+            file += pick(language, QStringLiteral(" (dans le dossier %1)"),
+                         QStringLiteral(" (under the folder %1)"))
+                        .arg(fileOf(folder, language));
+        }
+        return file.toStdString();
+    };
+    style.text = [](std::string_view text) { return shownText(std::string(text)).toStdString(); };
+    style.systemReason = [language](int systemError) {
+        return systemReasonIn(systemError, language).toStdString();
+    };
+    style.notNumber = [wording](const Error& error) {
+        return notANumber(error, wording).toStdString();
+    };
+    return style;
 }
 
 QString reason(const Error& error, const Wording& wording) {
-    return filledIn(errorWords(error.code).words, wording.language,
-                    [&](std::string_view name) { return part(error, wording, name); });
+    return QString::fromStdString(lxe::reasonOf(error, windowStyle(wording)));
 }
 
-// Where the error was met ("cannot read FILE: "), naming the folder a
-// relative path was read under.
-QString stage(const Error& error, const Wording& wording) {
-    const Language language = wording.language;
-    QString file = fileOf(error.file, language);
-    if (!error.file.empty() && error.file.front() != '/' && !wording.workingFolder.empty()) {
-        file += pick(language, QStringLiteral(" (dans le dossier %1)"),
-                     QStringLiteral(" (under the folder %1)"))
-                    .arg(fileOf(wording.workingFolder, language));
-    }
-    return filledIn(kStageWords[static_cast<std::size_t>(error.stage)], language,
-                    [&](std::string_view) { return file; });
+// Where the error was met ("cannot read FILE: "), then what is wrong.
+QString stagedReason(const Error& error, const Wording& wording) {
+    return QString::fromStdString(describe(error, windowStyle(wording)));
 }
 
 QString nothingChanged(Language language) {
@@ -391,7 +319,7 @@ QString reasonIn(const Error& error, Language language) {
 }
 
 QString messageFor(const Error& error, const Wording& wording) {
-    return sentence(stage(error, wording) + reason(error, wording));
+    return sentence(stagedReason(error, wording));
 }
 
 QString messageFor(const Error& error, Language language) {
@@ -420,7 +348,7 @@ QString refusalMessage(const RefusalContext& context, const Error& error, Langua
         }
         return ended(pick(language, QStringLiteral("Rien n’a été enregistré : %1"),
                           QStringLiteral("Nothing was saved: %1"))
-                         .arg(stage(error, wording) + reason(error, wording)));
+                         .arg(stagedReason(error, wording)));
     case Refusal::Spin:
     case Refusal::Store:
         if (error.stage == ErrorStage::List) {

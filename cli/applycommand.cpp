@@ -4,6 +4,7 @@
 #include "expdatfile.h"
 #include "levelcsv.h"
 #include "leveleditor.h"
+#include "levelrules.h"
 #include "leveltable.h"
 #include "messagetext.h"
 #include "numbertext.h"
@@ -19,6 +20,7 @@ namespace {
 struct Declared {
     std::string file;
     std::optional<std::string> csv;
+    std::optional<char> delimiter;
     std::optional<int> levelMax;
     std::vector<LevelEdit> edits;
     std::optional<int> index;
@@ -40,9 +42,11 @@ Result<Declared> declaredOf(const CommandLine& line) {
         declared.edits.push_back(edit.value());
     }
     declared.csv = line.value("--csv");
-    if (const auto named = line.value("--delimiter"); named && !delimiterNamed(*named)) {
-        return Error("--delimiter takes one of , ; | : tab, not " + quoted(*named));
+    const auto delimiter = delimiterOf(line);
+    if (!delimiter) {
+        return delimiter.error();
     }
+    declared.delimiter = delimiter.value();
     if (const auto text = line.value("--levelmax")) {
         const auto levelMax = editor::wholeLevelMax(*text, kDecimalSeparator);
         if (!levelMax) {
@@ -63,7 +67,7 @@ Result<Declared> declaredOf(const CommandLine& line) {
         }
         auto target = parseLevelEdit(*text);
         if (!target) {
-            return Error("--index-target: " + target.error().message);
+            return Error("--index-target: " + shownMessage(target.error()));
         }
         const double experience = *parseNumber(target.value().experienceText, kDecimalSeparator);
         if (experience != std::floor(experience)) {
@@ -114,7 +118,8 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
         return applied;
     }
     const LevelEdit& target = *declared.target;
-    if (target.level >= levelMax) {
+    if (!carriesExperience(target.level, levelMax)) {
+        // Said of the option that named it: the target cannot show any experience.
         return Error(shownName(declared.file) + ": --index-target names level " +
                      std::to_string(target.level) + ", but LevelMax is " +
                      std::to_string(levelMax) +
@@ -131,7 +136,7 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
             edit.experienceText =
                 formatNumber(dividedExperience(experience, index), kDecimalSeparator);
         }
-        if (auto stored = storeLevels(session, declared.file, divided, {}); !stored) {
+        if (auto stored = storeLevels(session, declared.file, divided); !stored) {
             return stored.error();
         }
         if (auto set = session.setIndex(1); !set) {
@@ -162,7 +167,7 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
 int runApply(const CommandLine& line, const Io& io) {
     const auto parsed = declaredOf(line);
     if (!parsed) {
-        return io.usageError(parsed.error().message);
+        return io.usageError(shownMessage(parsed.error()));
     }
     const Declared& declared = parsed.value();
     if (line.has("--replace-broken") && !declared.csv) {
@@ -176,7 +181,7 @@ int runApply(const CommandLine& line, const Io& io) {
     std::optional<expdat::LoadedTable> before;
     std::string notLoaded;
     if (declared.csv) {
-        const auto imported = readLevelCsv(*declared.csv, line, io);
+        const auto imported = readLevelCsv(*declared.csv, declared.delimiter, io);
         if (!imported) {
             report.failed(file, imported.error());
             return report.finish();
@@ -230,8 +235,7 @@ int runApply(const CommandLine& line, const Io& io) {
         steps.push_back("LevelMax " + std::to_string(levelMax));
     }
     if (!declared.edits.empty()) {
-        const std::string raise = "with --levelmax";
-        if (auto stored = storeLevels(session, file, declared.edits, raise); !stored) {
+        if (auto stored = storeLevels(session, file, declared.edits); !stored) {
             report.failed(file, stored.error(), before);
             return report.finish();
         }
@@ -258,8 +262,7 @@ int runApply(const CommandLine& line, const Io& io) {
         what += (i > 0 ? ", " : "") + steps[i];
     }
     const std::string change = before ? changeSummary(*before, saved.value().after)
-                                      : "LevelMax " + std::to_string(saved.value().after.levelMax) +
-                                            "; it did not load before (" + notLoaded + ")";
+                                      : brokenReplacedSummary(saved.value(), notLoaded);
     report.edited(saved.value(), what + ": " + change + outcomeNote(saved.value()));
     return report.finish();
 }

@@ -136,7 +136,7 @@ int runCurve(const CommandLine& line, const Io& io) {
     }
     const auto shape = shapeOf(line);
     if (!shape) {
-        return io.usageError(shape.error().message);
+        return io.usageError(shownMessage(shape.error()));
     }
     const std::string& file = line.operands.front();
     Report report(line, io);
@@ -146,18 +146,14 @@ int runCurve(const CommandLine& line, const Io& io) {
             const expdat::LoadedTable& before) -> Result<std::string> {
             auto shaped = valuesOf(shape.value(), before);
             if (!shaped) {
-                Error error = shaped.error();
-                error.file = file;
-                error.message = shownName(file) + ": " + error.message + ". Nothing was written.";
-                return error;
+                return atStage(shaped.error(), ErrorStage::Edit, file);
             }
             // Each value is stored as `set` stores the number it is written as.
             std::vector<LevelEdit> edits;
             for (const LevelValue& value : shaped.value().values) {
                 edits.push_back({value.level, formatNumber(value.experience, kDecimalSeparator)});
             }
-            if (auto stored = storeLevels(session, file, edits, "with \"expdat levelmax\"");
-                !stored) {
+            if (auto stored = storeLevels(session, file, edits); !stored) {
                 return stored.error();
             }
             return shaped.value().what;

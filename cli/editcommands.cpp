@@ -70,7 +70,7 @@ int runScale(const CommandLine& line, const Io& io) {
     }
     const auto index = editor::wholeIndex(*indexText, kDecimalSeparator);
     if (!index) {
-        return io.usageError(index.error().message);
+        return io.usageError(shownMessage(index.error()));
     }
     if (line.operands.empty()) {
         return io.usageError("expects at least one FILE");
@@ -118,21 +118,15 @@ int runSet(const CommandLine& line, const Io& io) {
     for (std::size_t i = 1; i < line.operands.size(); ++i) {
         const auto edit = parseLevelEdit(line.operands[i]);
         if (!edit) {
-            return io.usageError(edit.error().message);
+            return io.usageError(shownMessage(edit.error()));
         }
         edits.push_back(edit.value());
     }
 
-    int highest = 0;
-    for (const LevelEdit& edit : edits) {
-        highest = std::max(highest, edit.level);
-    }
-    const std::string raise = "with \"" + std::string(kProgram) + " levelmax " + shownName(file) +
-                              " " + std::to_string(highest + 1) + "\"";
     Report report(line, io);
     editFile(report, file, line,
              [&](editor::EditSession& session, const expdat::LoadedTable&) -> Result<std::string> {
-                 if (auto stored = storeLevels(session, file, edits, raise); !stored) {
+                 if (auto stored = storeLevels(session, file, edits); !stored) {
                      return stored.error();
                  }
                  return std::string();
@@ -147,7 +141,7 @@ int runLevelMax(const CommandLine& line, const Io& io) {
     const std::string& file = line.operands[0];
     const auto levelMax = editor::wholeLevelMax(line.operands[1], kDecimalSeparator);
     if (!levelMax) {
-        return io.usageError(levelMax.error().message);
+        return io.usageError(shownMessage(levelMax.error()));
     }
     Report report(line, io);
     editFile(report, file, line,
@@ -172,12 +166,13 @@ int runImport(const CommandLine& line, const Io& io) {
     if (!source) {
         return io.usageError("missing --csv IN.csv");
     }
-    if (const auto named = line.value("--delimiter"); named && !delimiterNamed(*named)) {
-        return io.usageError("--delimiter takes one of , ; | : tab, not " + quoted(*named));
+    const auto delimiter = delimiterOf(line);
+    if (!delimiter) {
+        return io.usageError(shownMessage(delimiter.error()));
     }
     const std::string& file = line.operands.front();
     Report report(line, io);
-    const auto imported = readLevelCsv(*source, line, io);
+    const auto imported = readLevelCsv(*source, delimiter.value(), io);
     if (!imported) {
         report.failed(file, imported.error());
         return report.finish();
@@ -194,9 +189,7 @@ int runImport(const CommandLine& line, const Io& io) {
         report.edited(saved.value(), what + changeSummary(*before, saved.value().after) +
                                          outcomeNote(saved.value()));
     } else {
-        report.edited(saved.value(), what + "LevelMax " +
-                                         std::to_string(saved.value().after.levelMax) +
-                                         "; it did not load before (" + whyNotLoaded + ")" +
+        report.edited(saved.value(), what + brokenReplacedSummary(saved.value(), whyNotLoaded) +
                                          outcomeNote(saved.value()));
     }
     return report.finish();

@@ -2,11 +2,13 @@
 
 #include "levelcsv.h"
 #include "levelrows.h"
+#include "levelrules.h"
 #include "leveltable.h"
 #include "messagetext.h"
 #include "numbertext.h"
 #include "utf8text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <istream>
@@ -14,9 +16,6 @@
 namespace lxe::cli {
 
 namespace {
-
-// Changes listed in an edit's report line before the rest is only counted.
-constexpr std::size_t kListedChanges = 3;
 
 constexpr std::string_view kStandardInput = "standard input";
 
@@ -49,27 +48,27 @@ Result<expdat::Bytes> readInput(const std::string& path, const Io& io) {
     return bytes;
 }
 
-Result<expdat::LoadedTable> readLevelCsv(const std::string& source, const CommandLine& line,
-                                         const Io& io) {
-    std::optional<char> delimiter;
-    if (const auto named = line.value("--delimiter")) {
-        delimiter = delimiterNamed(*named);
-        if (!delimiter) {
-            // Checked by the commands before anything else; kept here for safety.
-            return Error("--delimiter takes one of , ; | : tab, not " + lxe::quoted(*named));
-        }
+Result<std::optional<char>> delimiterOf(const CommandLine& line) {
+    const auto named = line.value("--delimiter");
+    if (!named) {
+        return std::optional<char>();
     }
+    if (const auto delimiter = levelcsv::delimiterNamed(*named)) {
+        return delimiter;
+    }
+    return Error("--delimiter takes one of , ; | : tab, not " + lxe::quoted(*named));
+}
+
+Result<expdat::LoadedTable> readLevelCsv(const std::string& source, std::optional<char> delimiter,
+                                         const Io& io) {
     const auto bytes = readInput(source, io);
     if (!bytes) {
         return bytes.error();
     }
-    auto parsed =
-        parseLevelCsv(std::string_view(bytes.value().data(), bytes.value().size()), delimiter);
+    auto parsed = levelcsv::parseLevelCsv(
+        std::string_view(bytes.value().data(), bytes.value().size()), delimiter);
     if (!parsed) {
-        Error error = parsed.error();
-        error.file = inputName(source);
-        error.message = shownName(error.file) + ", " + error.message + ". Nothing was written.";
-        return error;
+        return atStage(parsed.error(), ErrorStage::Import, inputName(source));
     }
     return parsed;
 }
@@ -82,7 +81,8 @@ Result<void> lockAndLoad(editor::EditSession& session, const std::string& file,
     return session.load(file);
 }
 
-std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after) {
+std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after,
+                          std::size_t listed) {
     std::string text;
     if (before.levelMax != after.levelMax) {
         text += "LevelMax " + std::to_string(before.levelMax) + " -> " +
@@ -92,15 +92,21 @@ std::string changeSummary(const expdat::LoadedTable& before, const expdat::Loade
     if (changes.empty()) {
         return text + "no level changed";
     }
-    text += std::to_string(changes.size()) + (changes.size() == 1 ? " level" : " levels") +
-            " changed: ";
-    for (std::size_t i = 0; i < changes.size() && i < kListedChanges; ++i) {
-        text += (i > 0 ? "; " : "") + describeChange(changes[i]);
+    text +=
+        std::to_string(changes.size()) + (changes.size() == 1 ? " level" : " levels") + " changed";
+    for (std::size_t i = 0; i < changes.size() && i < listed; ++i) {
+        text += (i > 0 ? "; " : ": ") + describeChange(changes[i]);
     }
-    if (changes.size() > kListedChanges) {
-        text += "; and " + std::to_string(changes.size() - kListedChanges) + " more";
+    if (listed > 0 && changes.size() > listed) {
+        text += "; and " + std::to_string(changes.size() - listed) + " more";
     }
     return text;
+}
+
+std::string brokenReplacedSummary(const EditOutcome& outcome, const std::string& whyNotLoaded) {
+    return "LevelMax " + std::to_string(outcome.after.levelMax) +
+           (outcome.dryRun ? "; it does not load now (" : "; it did not load before (") +
+           whyNotLoaded + ")";
 }
 
 Result<LevelEdit> parseLevelEdit(const std::string& edit) {
@@ -131,32 +137,26 @@ Result<LevelEdit> parseLevelEdit(const std::string& edit) {
 }
 
 Result<void> storeLevels(editor::EditSession& session, const std::string& file,
-                         const std::vector<LevelEdit>& edits, const std::string& raise) {
+                         const std::vector<LevelEdit>& edits) {
+    // The highest level first: when it carries no experience, the refusal
+    // tells the LevelMax that lets every edit through.
+    const auto highest =
+        std::max_element(edits.begin(), edits.end(),
+                         [](const LevelEdit& a, const LevelEdit& b) { return a.level < b.level; });
+    if (highest != edits.end()) {
+        if (auto carries = carriesExperience(highest->level, session.levelMax()); !carries) {
+            return atStage(carries.error(), ErrorStage::Edit, file);
+        }
+    }
     for (const LevelEdit& edit : edits) {
         const auto experience = parseNumber(edit.experienceText, kDecimalSeparator);
         if (!experience) {
-            return Error(shownName(file) + ": " + quoted(edit.experienceText) +
-                         " is not a number. Nothing was written.");
+            Error error(ErrorCode::ExperienceNotNumber);
+            error.value = quoted(edit.experienceText);
+            return atStage(std::move(error), ErrorStage::Edit, file);
         }
         if (const auto stored = session.setExperience(edit.level, *experience); !stored) {
-            Error error = stored.error();
-            if (edit.level >= kMaxLevelMax) {
-                // No LevelMax lets it carry experience: it is the final level at the highest.
-                error.message = shownName(file) + ": level " + std::to_string(edit.level) +
-                                " carries no experience at any LevelMax: it is the final level "
-                                "when LevelMax is " +
-                                std::to_string(kMaxLevelMax) +
-                                ", the highest. Nothing was written.";
-                return error;
-            }
-            if (edit.level >= 1 && edit.level >= session.levelMax()) {
-                // The final level: said with how to raise LevelMax.
-                error.message = shownName(file) + ": " + error.message + "; raise LevelMax first " +
-                                raise + ". Nothing was written.";
-                return error;
-            }
-            error.message = shownName(file) + ": " + error.message + " Nothing was written.";
-            return error;
+            return atStage(stored.error(), ErrorStage::Edit, file);
         }
     }
     return {};

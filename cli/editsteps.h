@@ -21,9 +21,14 @@ Result<expdat::Bytes> readInput(const std::string& path, const Io& io);
 // How messages name an input: "standard input" for "-".
 std::string inputName(const std::string& path);
 
-// The table of a CSV file (--csv, "-" for standard input) split at --delimiter;
-// errors are ready to be told: "IN.csv, line 3: ... Nothing was written."
-Result<expdat::LoadedTable> readLevelCsv(const std::string& source, const CommandLine& line,
+// The delimiter --delimiter names, none without it; a usage message when it
+// names none that CSV files take.
+Result<std::optional<char>> delimiterOf(const CommandLine& line);
+
+// The table of a CSV file (--csv, "-" for standard input) split at
+// `delimiter`; a refusal is at the stage Import of the CSV file: "IN.csv,
+// line 3: ... Nothing was written."
+Result<expdat::LoadedTable> readLevelCsv(const std::string& source, std::optional<char> delimiter,
                                          const Io& io);
 
 // A session on FILE that holds its folder's lock from the load to the save,
@@ -31,8 +36,17 @@ Result<expdat::LoadedTable> readLevelCsv(const std::string& source, const Comman
 Result<void> lockAndLoad(editor::EditSession& session, const std::string& file,
                          const CommandLine& line);
 
-// "LevelMax 50 -> 52, 3 levels changed: level 50: ...; level 51: ...; and 1 more"
-std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after);
+// Changes listed before the rest is only counted.
+inline constexpr std::size_t kListedChanges = 3;
+
+// "LevelMax 50 -> 52, 3 levels changed: level 50: ...; level 51: ...; and 1 more",
+// with `listed` changes said; without any, "LevelMax 50 -> 52, 3 levels changed".
+std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after,
+                          std::size_t listed = kListedChanges);
+
+// What replacing the table of a file that did not load changed: "LevelMax 5;
+// it did not load before (WHY)", in a dry run "it does not load now (WHY)".
+std::string brokenReplacedSummary(const EditOutcome& outcome, const std::string& whyNotLoaded);
 
 struct LevelEdit {
     int level = 0;
@@ -43,11 +57,10 @@ struct LevelEdit {
 Result<LevelEdit> parseLevelEdit(const std::string& operand);
 
 // Stores each edit's number as Enter in the window's edit box does. The
-// session refuses the final level and those above it; the message then ends
-// in `raise` (how to raise LevelMax, any name in it shown by shownName) and
-// "Nothing was written.".
+// final level and those above it are refused before anything is stored,
+// naming the highest level edited; a refusal is at the stage Edit of FILE.
 Result<void> storeLevels(editor::EditSession& session, const std::string& file,
-                         const std::vector<LevelEdit>& edits, const std::string& raise);
+                         const std::vector<LevelEdit>& edits);
 
 // Saves the session's table over FILE, or with --dry-run works out what the
 // save would write and whether it would refuse, and writes nothing.

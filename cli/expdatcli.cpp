@@ -95,14 +95,14 @@ int runCommand(const Command& command, std::span<const std::string> words, Runne
     const Io io{command.name, command.usage, out, err, in, &facts};
     auto line = parseCommandLine(words, optionsOf(command));
     if (!line) {
-        return io.usageError(line.error().message);
+        return io.usageError(shownMessage(line.error()));
     }
     if (line.value().help) {
         out << *commandHelp(command.name);
         return kExitOk;
     }
     if (auto taken = takeSaveOptions(line.value()); !taken) {
-        return io.usageError(taken.error().message);
+        return io.usageError(shownMessage(taken.error()));
     }
     if (!line.value().has("--quiet")) {
         return runner(line.value(), io);

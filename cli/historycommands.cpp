@@ -56,17 +56,7 @@ std::string changeWords(const Result<expdat::LoadedTable>& older,
     if (!older || !newer) {
         return "not comparable (a version does not load)";
     }
-    const auto changes = changedLevels(older.value(), newer.value());
-    std::string words;
-    if (older.value().levelMax != newer.value().levelMax) {
-        words = "LevelMax " + std::to_string(older.value().levelMax) + " -> " +
-                std::to_string(newer.value().levelMax) + ", ";
-    }
-    if (changes.empty()) {
-        return words + "no level changed";
-    }
-    return words + std::to_string(changes.size()) +
-           (changes.size() == 1 ? " level changed" : " levels changed");
+    return changeSummary(older.value(), newer.value(), 0);
 }
 
 } // namespace
@@ -274,6 +264,7 @@ int runRestore(const CommandLine& line, const Io& io) {
     }
     // The version is found and read under the lock, from the folder the one
     // resolution of FILE holds; the save goes to that same folder.
+    bool brokenVersion = false;
     const auto versionBytes = [&](const files::FileInFolder& held) -> Result<expdat::Bytes> {
         const auto kept =
             keptVersion(held, file, *which, "version " + number + " of " + shownName(file));
@@ -284,22 +275,21 @@ int runRestore(const CommandLine& line, const Io& io) {
         // and padding take; only a version that loads is put back.
         const auto version = expdat::decodeFile(kept.value().bytes, kDecimalSeparator);
         if (!version) {
-            Error error = atStage(version.error(), ErrorStage::Load, kept.value().path);
-            error.message = "version " + number + " of " + shownName(file) +
-                            " does not load: " + shownMessage(error) + ". Nothing was written.";
-            return error;
+            brokenVersion = true;
+            return atStage(version.error(), ErrorStage::Load, kept.value().path);
         }
         return kept.value().bytes;
     };
     const auto [before, whyNotLoaded, saved] = replaceBytes(file, versionBytes, line);
     if (!saved) {
-        report.failed(file, saved.error(), before);
+        report.failed(file, saved.error(), before,
+                      brokenVersion
+                          ? "version " + number + " of " + shownName(file) + " does not load: "
+                          : std::string());
         return report.finish();
     }
-    const std::string change =
-        before ? changeWords(*before, saved.value().after)
-               : std::string(saved.value().dryRun ? "the file does not load now"
-                                                  : "the file did not load before");
+    const std::string change = before ? changeWords(*before, saved.value().after)
+                                      : brokenReplacedSummary(saved.value(), whyNotLoaded);
     report.edited(saved.value(),
                   "version " + number + " restored, " + change + outcomeNote(saved.value()));
     return report.finish();

@@ -182,7 +182,7 @@ int runCheck(const CommandLine& line, const Io& io) {
                 const Error error = atStage(loaded.error(), ErrorStage::Load, inputName(file));
                 writeCheckEntry(files, file, "invalid", std::nullopt, &error);
             } else {
-                io.say(shownName(file) + ": invalid: " + loaded.error().message);
+                io.say(shownName(file) + ": invalid: " + describe(loaded.error()));
             }
             allValid = false;
             continue;

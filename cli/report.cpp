@@ -44,7 +44,18 @@ void writeChanges(JsonWriter& json, const std::vector<LevelChange>& changes) {
 
 } // namespace
 
-void writeError(JsonWriter& json, const Error& error) {
+std::string failureMessage(const Error& error, const std::string& lead) {
+    if (lead.empty()) {
+        return shownMessage(error);
+    }
+    std::string message = lead + shownMessage(error);
+    if (!message.ends_with("Nothing was written.")) {
+        message += message.ends_with('.') ? " Nothing was written." : ". Nothing was written.";
+    }
+    return message;
+}
+
+void writeError(JsonWriter& json, const Error& error, const std::string& lead) {
     // The backup's path or the history folder, where the value is one.
     const bool valueIsPath =
         error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion ||
@@ -75,7 +86,7 @@ void writeError(JsonWriter& json, const Error& error) {
     } else {
         json.textOrNull(unlessEmpty(error.value));
     }
-    json.key("message").text(shownMessage(error)).endObject();
+    json.key("message").text(failureMessage(error, lead)).endObject();
 }
 
 bool onlyFormChanged(const EditOutcome& outcome) {
@@ -130,9 +141,9 @@ void Report::edited(const EditOutcome& outcome, const std::string& text) {
 }
 
 void Report::failed(const std::string& file, const Error& error,
-                    const std::optional<expdat::LoadedTable>& before) {
+                    const std::optional<expdat::LoadedTable>& before, const std::string& lead) {
     failed_ = true;
-    io_.report(error);
+    io_.report(failureMessage(error, lead));
     if (json_) {
         Entry entry;
         entry.file = file;
@@ -140,6 +151,7 @@ void Report::failed(const std::string& file, const Error& error,
             entry.levelMaxBefore = before->levelMax;
         }
         entry.error = error;
+        entry.lead = lead;
         entries_.push_back(std::move(entry));
     }
 }
@@ -177,7 +189,7 @@ int Report::finish() const {
             writeChanges(json, entry.changes);
             json.key("backup").nameOrNull(unlessEmpty(entry.backup)).key("error");
             if (entry.error) {
-                writeError(json, *entry.error);
+                writeError(json, *entry.error, entry.lead);
             } else {
                 json.null();
             }

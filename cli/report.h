@@ -15,8 +15,13 @@
 // report for the whole run; and the exit status that follows from it.
 namespace lxe::cli {
 
-// The error with all its parts as one JSON object.
-void writeError(JsonWriter& json, const Error& error);
+// The error with all its parts as one JSON object; its message starts with
+// `lead` (see Report::failed).
+void writeError(JsonWriter& json, const Error& error, const std::string& lead = {});
+
+// The message the command line tells of a failure: shownMessage, after `lead`
+// (words of the command's own on what failed), then "Nothing was written.".
+std::string failureMessage(const Error& error, const std::string& lead);
 
 // One file's edit: saved, or in a dry run what a save would write.
 struct EditOutcome {
@@ -42,10 +47,11 @@ public:
     // A file edited (or not, when it already held the bytes): `text` is the
     // line without "FILE: " in front, any name in it made by shownName.
     void edited(const EditOutcome& outcome, const std::string& text);
-    // A file that failed: the error's message names it (see shownMessage);
-    // nothing was written.
+    // A file that failed: the error's message names it (see shownMessage),
+    // after `lead` when there is one (see failureMessage); nothing was written.
     void failed(const std::string& file, const Error& error,
-                const std::optional<expdat::LoadedTable>& before = std::nullopt);
+                const std::optional<expdat::LoadedTable>& before = std::nullopt,
+                const std::string& lead = {});
 
     // Prints the JSON report when asked for, and gives the exit status: 4 when
     // a file was saved but could not be read back; 1 when a file failed; with
@@ -68,6 +74,7 @@ private:
         std::vector<LevelChange> changes;
         std::string backup;
         std::optional<Error> error; // none when it was edited
+        std::string lead;           // in front of the error's message
     };
     std::vector<Entry> entries_;
 };

@@ -1,60 +1,11 @@
 #include "utf8text.h"
 
+#include "commandline.h"
 #include "messagetext.h"
 
 #include <cerrno>
 
 namespace lxe::cli {
-
-namespace {
-
-// How many bytes the UTF-8 character starting at text[i] takes; 0 when no
-// well-formed character starts there (overlong forms and surrogates included).
-std::size_t utf8Length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-} // namespace
-
-std::optional<std::size_t> firstNonUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = utf8Length(text, i);
-        if (length == 0) {
-            return i;
-        }
-        i += length;
-    }
-    return std::nullopt;
-}
 
 namespace {
 
@@ -125,7 +76,7 @@ namespace {
 
 // What the operator of the command line can do about a refused save, where
 // one of its options or the folder's permissions is the answer.
-std::string_view adviceFor(const Error& error) {
+std::string adviceFor(const Error& error) {
     const bool permission = error.systemError == EACCES || error.systemError == EPERM;
     switch (error.code) {
     case ErrorCode::Locked:
@@ -137,6 +88,13 @@ std::string_view adviceFor(const Error& error) {
         return permission ? " (the user saving needs write permission on the file's folder: "
                             "save as its owner or as root)"
                           : "";
+    case ErrorCode::FinalLevel:
+    case ErrorCode::AboveFinalLevel:
+        // Raising LevelMax past the level lets it carry experience.
+        return error.stage == ErrorStage::Edit
+                   ? "; raise LevelMax first with \"" + std::string(kProgram) + " levelmax " +
+                         shownName(error.file) + " " + std::to_string(error.record + 1) + "\""
+                   : "";
     default:
         return "";
     }
@@ -145,15 +103,20 @@ std::string_view adviceFor(const Error& error) {
 } // namespace
 
 std::string shownMessage(const Error& error) {
-    if (error.message != describe(error)) {
-        return error.message;
-    }
     Error shownParts = error;
     shownParts.file = shownName(error.file);
     if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion) {
         shownParts.value = shownName(error.value);
     }
-    return describe(shownParts) + std::string(adviceFor(error));
+    std::string message = describe(shownParts) + adviceFor(error);
+    // An edit or an import refused stops the command before it writes.
+    if (error.stage == ErrorStage::Edit || error.stage == ErrorStage::Import) {
+        if (!message.ends_with('.')) {
+            message += '.';
+        }
+        message += " Nothing was written.";
+    }
+    return message;
 }
 
 } // namespace lxe::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messagetext.h"
 #include "result.h"
 
 #include <optional>
@@ -10,10 +11,6 @@
 // from bytes that need not be UTF-8 or printable: file names, file contents.
 // What it shows can never pass for a line of its own or move the cursor.
 namespace lxe::cli {
-
-// Where the first byte lies that is not part of a well-formed UTF-8
-// character; nullopt for text that is UTF-8 throughout.
-std::optional<std::size_t> firstNonUtf8(std::string_view text);
 
 // The text with every byte that is not part of a UTF-8 character, and each
 // byte of a control character (C0 such as a line end or ESC, DEL, and C1

@@ -19,7 +19,7 @@ struct SetServerPath {
     bool operator==(const SetServerPath&) const = default;
 };
 
-enum class Language { French, English };
+using Language = lxe::Language;
 
 // Apply the French or the English captions.
 struct ApplyLanguage {

@@ -53,42 +53,36 @@ public:
 
 private:
     static Error formulaError(std::string_view formula, const std::string& reason) {
-        Error error("the formula " + quoted(formula) + " does not parse: " + reason +
-                    " (it may use " + std::string(kLevelName) + ", " + std::string(kLevelMaxName) +
-                    ", " + std::string(kOldName) +
-                    ", numbers, + - * / ^, and muParser's functions such as min, max, exp, ln, "
-                    "sqrt, rint)");
-        error.value = std::string(formula);
-        return error;
+        Error error(ErrorCode::FormulaDoesNotParse);
+        error.value = quoted(formula);
+        error.text = reason;
+        return finished(std::move(error));
     }
 
     std::string formula_;
     MuParser parser_;
 };
 
-// Why a value cannot be a level's experience, or nullopt when it can.
-std::optional<std::string> unfitValue(double value) {
-    if (std::isnan(value)) {
-        return "not a number";
-    }
-    if (!std::isfinite(value)) {
-        return std::string(value > 0 ? "not finite" : "not finite, and negative");
-    }
-    if (value < 0) {
-        return "negative";
-    }
-    return std::nullopt;
+// An error of `code` about the formula.
+Error formulaError(ErrorCode code, std::string_view formula) {
+    Error error(code);
+    error.value = quoted(formula);
+    return error;
 }
+
+// The words of FormulaTooLong give this limit.
+static_assert(kMaxFormulaBytes == 1000);
 
 } // namespace
 
 Result<void> checkFormula(std::string_view formula) {
     if (formula.find_first_not_of(" \t") == std::string_view::npos) {
-        return Error("the formula is empty");
+        return finished(Error(ErrorCode::FormulaEmpty));
     }
     if (formula.size() > kMaxFormulaBytes) {
-        return Error("the formula is " + std::to_string(formula.size()) +
-                     " bytes long; a formula may have at most " + std::to_string(kMaxFormulaBytes));
+        Error error(ErrorCode::FormulaTooLong);
+        error.count = static_cast<long long>(formula.size());
+        return finished(std::move(error));
     }
     // muParser would assign to L, old or LevelMax ("L=5" sets every level
     // to 5): a formula only computes, so an "=" that does not compare is a
@@ -105,12 +99,10 @@ Result<void> checkFormula(std::string_view formula) {
             continue;
         }
         const bool compound = before == '+' || before == '-' || before == '*' || before == '/';
-        Error error("the formula " + quoted(formula) + " assigns with \"" +
-                    std::string(formula.substr(at - (compound ? 1 : 0), compound ? 2 : 1)) +
-                    "\" at byte " + std::to_string(at + 1 - (compound ? 1 : 0)) +
-                    "; a formula only computes and compares: write \"==\" to compare");
-        error.value = std::string(formula);
-        return error;
+        Error error = formulaError(ErrorCode::FormulaAssigns, formula);
+        error.otherValue = quoted(formula.substr(at - (compound ? 1 : 0), compound ? 2 : 1));
+        error.position = static_cast<int>(at + 1 - (compound ? 1 : 0));
+        return finished(std::move(error));
     }
     const auto library = MuParserLibrary::shared();
     if (!library) {
@@ -122,11 +114,9 @@ Result<void> checkFormula(std::string_view formula) {
         return values.error();
     }
     if (values.value().size() != 1) {
-        Error error("the formula " + quoted(formula) + " gives " +
-                    std::to_string(values.value().size()) +
-                    " values separated by \",\"; it must give one");
-        error.value = std::string(formula);
-        return error;
+        Error error = formulaError(ErrorCode::FormulaManyValues, formula);
+        error.count = static_cast<long long>(values.value().size());
+        return finished(std::move(error));
     }
     return {};
 }
@@ -150,13 +140,12 @@ Result<LevelValues> formulaValues(const expdat::LoadedTable& table, std::string_
             return results.error();
         }
         const double value = results.value().front();
-        if (const auto unfit = unfitValue(value)) {
-            Error error("level " + std::to_string(level) + ": the formula " + quoted(formula) +
-                        " gives " + formatNumber(value, kPointSeparator) + ", " + *unfit +
-                        "; a level's experience is a finite number, 0 or more");
-            error.record = level;
+        if (!std::isfinite(value) || value < 0) {
+            Error error = formulaError(ErrorCode::FormulaValueUnfit, formula);
+            error.otherValue = std::move(error.value);
             error.value = formatNumber(value, kPointSeparator);
-            return error;
+            error.record = level;
+            return finished(std::move(error));
         }
         values.push_back({level, value});
     }

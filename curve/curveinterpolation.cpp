@@ -1,6 +1,7 @@
 // Level spans, anchors, and the monotone cubic in log space through them.
 
 #include "curveshape.h"
+#include "levelrules.h"
 #include "messagetext.h"
 #include "numbertext.h"
 
@@ -30,10 +31,21 @@ double hermite(double x0, double y0, double d0, double x1, double y1, double d1,
            (t3 - t2) * h * d1;
 }
 
-Error levelError(int level, const std::string& text) {
-    Error error("level " + std::to_string(level) + ": " + text);
+// An error of `code` at `level`.
+Error levelError(ErrorCode code, int level) {
+    Error error(code);
     error.record = level;
     return error;
+}
+
+// An error of `code` about the anchor given as `text` (and `other`).
+Error anchorError(ErrorCode code, std::string_view text, std::string_view other = {}) {
+    Error error(code);
+    error.value = quoted(text);
+    if (!other.empty()) {
+        error.otherValue = quoted(other);
+    }
+    return finished(std::move(error));
 }
 
 // exp(ln x) and the cubic's sums miss whole numbers by a few units in the
@@ -45,7 +57,7 @@ constexpr double kWholeTolerance = 1e-12;
 Result<LevelValue> grownValue(int level, double logValue) {
     const double value = std::exp(logValue);
     if (!std::isfinite(value)) {
-        return levelError(level, "the curve grows beyond any number there");
+        return finished(levelError(ErrorCode::CurveOverflow, level));
     }
     const double whole = std::round(value);
     const bool nearWhole = std::fabs(value - whole) <= kWholeTolerance * value;
@@ -79,18 +91,13 @@ std::string spanText(LevelSpan span) {
 
 Result<void> checkSpanFits(LevelSpan span, int levelMax) {
     if (levelMax < 2) {
-        return Error("LevelMax is " + std::to_string(levelMax) +
-                     ": no level carries experience; raise LevelMax first");
+        Error error(ErrorCode::NoLevelCarriesExperience);
+        error.levelMax = levelMax;
+        return finished(std::move(error));
     }
-    if (span.last < levelMax) {
-        return {};
-    }
-    const int level = std::max(span.first, levelMax);
-    return levelError(level, std::string(level == levelMax ? "it is the final level"
-                                                           : "it lies above the final level") +
-                                 " (LevelMax " + std::to_string(levelMax) +
-                                 "), which carries no experience in the file; levels 1 to " +
-                                 std::to_string(levelMax - 1) + " can be shaped");
+    // The first level of the span the rule refuses, if any.
+    const int level = span.last < levelMax ? span.last : std::max(span.first, levelMax);
+    return carriesExperience(level, levelMax);
 }
 
 double shownExperience(const expdat::LoadedTable& table, int level) {
@@ -111,18 +118,15 @@ Result<std::vector<Anchor>> parseAnchors(std::string_view text) {
                                     ? std::nullopt
                                     : parseNumber(piece.substr(equals + 1), kPointSeparator);
         if (!level || !experience) {
-            return Error("the anchor " + quoted(piece) +
-                         " is not LEVEL=XP (a level from 1 to 250, a number with \".\" as the "
-                         "decimal separator)");
+            return anchorError(ErrorCode::AnchorMalformed, piece);
         }
         if (*experience <= 0) {
-            return Error("the anchor " + quoted(piece) +
-                         " is not above 0; anchors' experience must be above 0");
+            return anchorError(ErrorCode::AnchorNotAboveZero, piece);
         }
         given.push_back({{*level, *experience}, piece});
     }
     if (given.size() < 2) {
-        return Error("a curve through anchors needs at least two of them, not " + quoted(text));
+        return anchorError(ErrorCode::TooFewAnchors, text);
     }
     std::stable_sort(given.begin(), given.end(), [](const AnchorText& a, const AnchorText& b) {
         return a.anchor.level < b.anchor.level;
@@ -130,13 +134,10 @@ Result<std::vector<Anchor>> parseAnchors(std::string_view text) {
     std::vector<Anchor> anchors;
     for (std::size_t i = 0; i < given.size(); ++i) {
         if (i > 0 && given[i].anchor.level == given[i - 1].anchor.level) {
-            return Error("the anchors " + quoted(given[i - 1].text) + " and " +
-                         quoted(given[i].text) + " name the same level");
+            return anchorError(ErrorCode::AnchorsSameLevel, given[i - 1].text, given[i].text);
         }
         if (i > 0 && given[i].anchor.experience <= given[i - 1].anchor.experience) {
-            return Error("the anchors " + quoted(given[i - 1].text) + " and " +
-                         quoted(given[i].text) +
-                         " do not rise; a higher level's experience must be above a lower one's");
+            return anchorError(ErrorCode::AnchorsDoNotRise, given[i - 1].text, given[i].text);
         }
         anchors.push_back(given[i].anchor);
     }
@@ -146,7 +147,11 @@ Result<std::vector<Anchor>> parseAnchors(std::string_view text) {
 Result<LevelValues> anchorValues(const expdat::LoadedTable& table, std::span<const Anchor> anchors,
                                  std::optional<LevelSpan> extendOver) {
     if (anchors.size() < 2) {
-        return Error("a curve through anchors needs at least two of them");
+        std::string given;
+        for (const Anchor& anchor : anchors) {
+            given += std::to_string(anchor.level) + "=" + number(anchor.experience);
+        }
+        return anchorError(ErrorCode::TooFewAnchors, given);
     }
     const std::size_t last = anchors.size() - 1;
     LevelSpan span{anchors.front().level, anchors.back().level};
@@ -213,22 +218,25 @@ Result<LevelValues> smoothValues(const expdat::LoadedTable& table, LevelSpan spa
     const int before = span.first - 1;
     const int after = span.last + 1;
     if (before < 1) {
-        return levelError(span.first, "smoothing needs the level before it, and level 1 has none");
+        return finished(levelError(ErrorCode::SmoothNoLevelBefore, span.first));
     }
     if (after > table.levelMax - 1) {
-        return levelError(
-            span.last, "smoothing needs the level after it, and level " + std::to_string(after) +
-                           (after == table.levelMax ? " is the final level" : " does not exist") +
-                           " (LevelMax " + std::to_string(table.levelMax) +
-                           "), which carries no experience");
+        Error error = levelError(after == table.levelMax ? ErrorCode::SmoothBeforeFinalLevel
+                                                         : ErrorCode::SmoothPastFinalLevel,
+                                 span.last);
+        error.otherLevel = after;
+        error.levelMax = table.levelMax;
+        return finished(std::move(error));
     }
     const double low = shownExperience(table, before);
     const double high = shownExperience(table, after);
     if (low <= 0 || high <= low) {
-        return levelError(
-            before, "smoothing " + spanText(span) + " needs experience above 0 at level " +
-                        std::to_string(before) + " that rises to level " + std::to_string(after) +
-                        ", not " + number(low) + " and " + number(high));
+        Error error = levelError(ErrorCode::SmoothNotRising, before);
+        error.text = spanText(span);
+        error.otherLevel = after;
+        error.value = number(low);
+        error.otherValue = number(high);
+        return finished(std::move(error));
     }
     const double growth = (std::log(high) - std::log(low)) / (after - before);
     const auto limited = [growth](double slope) {

@@ -6,9 +6,6 @@ namespace lxe::curve {
 
 namespace {
 
-// The Debian package that holds the library, for the message when it is missing.
-constexpr std::string_view kPackage = "libmuparser2v5";
-
 template <typename Function> bool lookUp(void* handle, const char* name, Function& function) {
     function = reinterpret_cast<Function>(::dlsym(handle, name));
     return function != nullptr;
@@ -26,14 +23,18 @@ void MuParserLibrary::Closer::operator()(void* handle) const {
 }
 
 Result<std::shared_ptr<const MuParserLibrary>> MuParserLibrary::open(const std::string& soname) {
-    const std::string cannot = "formulas need muParser, and " + soname + " cannot be loaded (";
-    const std::string install = "); install the package " + std::string(kPackage);
+    const auto cannotLoad = [&soname](ErrorCode code) {
+        Error error(code);
+        error.value = soname;
+        error.text = lastLoadError();
+        return finished(std::move(error));
+    };
     auto library = std::make_shared<MuParserLibrary>(MuParserLibrary{});
     // Never unmapped, not even when the last parser and handle are gone: the
     // OpenMP runtime muParser brings along keeps state of its own until exit.
     library->handle_.reset(::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
     if (!library->handle_) {
-        return Error(cannot + lastLoadError() + install);
+        return cannotLoad(ErrorCode::MuParserMissing);
     }
     void* handle = library->handle_.get();
     MuParserApi& api = library->api_;
@@ -45,7 +46,7 @@ Result<std::shared_ptr<const MuParserLibrary>> MuParserLibrary::open(const std::
         lookUp(handle, "mupErrorReset", api.resetError) &&
         lookUp(handle, "mupGetErrorMsg", api.errorMessage);
     if (!found) {
-        return Error(cannot + "it lacks a function: " + lastLoadError() + install);
+        return cannotLoad(ErrorCode::MuParserIncomplete);
     }
     return std::shared_ptr<const MuParserLibrary>(std::move(library));
 }

@@ -2,6 +2,7 @@
 
 #include "expdatfile.h"
 #include "leveleditor.h"
+#include "levelrules.h"
 #include "numbertext.h"
 
 #include <algorithm>
@@ -162,18 +163,8 @@ Result<void> EditSession::setExperience(int level, double experience) {
     if (!table_) {
         return plainError(ErrorCode::NoTable);
     }
-    const int last = levelMax();
-    if (level < 1 || level >= last) {
-        if (level < 1 || level > kLastRecordIndex) {
-            Error error;
-            error.code = ErrorCode::NoSuchRecord;
-            error.record = level;
-            return finished(std::move(error));
-        }
-        return Error("level " + std::to_string(level) +
-                     (level == last ? " is the final level" : " lies above the final level") +
-                     " (LevelMax " + std::to_string(last) +
-                     "), which carries no experience in the file");
+    if (auto carries = carriesExperience(level, levelMax()); !carries) {
+        return carries.error();
     }
     if (!std::isfinite(experience)) {
         Error error;

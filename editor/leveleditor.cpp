@@ -41,13 +41,9 @@ Result<double> multiplierOf(std::string_view text, char decimalSeparator) {
     return *number;
 }
 
-Error outOfRange(std::string_view what, int low, int high, std::string_view text) {
-    return Error(std::string(what) + " must be a whole number from " + std::to_string(low) +
-                 " to " + std::to_string(high) + ", not " + quoted(text));
-}
-
-constexpr std::string_view kLevelMaxName = "LevelMax";
-constexpr std::string_view kIndexName = "the multiplying index";
+// The words of LevelMaxNotWhole and IndexNotWhole give these bounds.
+static_assert(kMinLevelMax == 1 && kMaxLevelMax == 250 && kMinMultiplier == 1 &&
+              kMaxMultiplier == 30);
 
 } // namespace
 
@@ -55,26 +51,26 @@ Result<int> wholeLevelMax(std::string_view text, char decimalSeparator) {
     if (const auto number = wholeNumberIn(text, kMinLevelMax, kMaxLevelMax, decimalSeparator)) {
         return *number;
     }
-    return outOfRange(kLevelMaxName, kMinLevelMax, kMaxLevelMax, text);
+    return boxError(ErrorCode::LevelMaxNotWhole, text);
 }
 
 Result<int> wholeIndex(std::string_view text, char decimalSeparator) {
     if (const auto number = wholeNumberIn(text, kMinMultiplier, kMaxMultiplier, decimalSeparator)) {
         return *number;
     }
-    return outOfRange(kIndexName, kMinMultiplier, kMaxMultiplier, text);
+    return boxError(ErrorCode::IndexNotWhole, text);
 }
 
 Result<void> checkLevelMax(int levelMax) {
     if (levelMax < kMinLevelMax || levelMax > kMaxLevelMax) {
-        return outOfRange(kLevelMaxName, kMinLevelMax, kMaxLevelMax, std::to_string(levelMax));
+        return boxError(ErrorCode::LevelMaxNotWhole, std::to_string(levelMax));
     }
     return {};
 }
 
 Result<void> checkIndex(int index) {
     if (index < kMinMultiplier || index > kMaxMultiplier) {
-        return outOfRange(kIndexName, kMinMultiplier, kMaxMultiplier, std::to_string(index));
+        return boxError(ErrorCode::IndexNotWhole, std::to_string(index));
     }
     return {};
 }

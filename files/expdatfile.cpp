@@ -97,7 +97,7 @@ Result<std::vector<Version>> listHistory(const std::string& file) {
 
 Result<Bytes> readVersion(const History& history, const Version& version) {
     if (!history.folder) {
-        return atStage(Error("no history"), ErrorStage::Read, version.path);
+        return atStage(Error(ErrorCode::NoHistory), ErrorStage::Read, version.path);
     }
     auto bytes =
         files::readWholeFile(*history.folder, files::versionName(version.serial), kMaxFileBytes);

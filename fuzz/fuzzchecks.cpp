@@ -450,7 +450,7 @@ Finding checkCsvOutcome(std::string_view text, std::optional<char> delimiter,
         written += std::to_string(i) + ',' + std::to_string(record.LevelCode) + ',' +
                    (i == levelMax ? std::string("final") : formatNumber(record.Xp, '.')) + '\n';
     }
-    const auto again = cli::parseLevelCsv(written);
+    const auto again = levelcsv::parseLevelCsv(written);
     if (!again) {
         return where + ": written out again, it is refused: " + again.error().message;
     }
@@ -818,12 +818,12 @@ Finding checkLevelCsv(Input input) {
         delimiters.push_back(chosen);
     }
     for (const std::optional<char> delimiter : delimiters) {
-        const auto parsed = cli::parseLevelCsv(text, delimiter);
+        const auto parsed = levelcsv::parseLevelCsv(text, delimiter);
         if (auto finding = checkCsvOutcome(text, delimiter, parsed)) {
             return finding;
         }
         // Lines read alike whichever line ends they have.
-        if (!sameOutcome(parsed, cli::parseLevelCsv(lineFeeds, delimiter))) {
+        if (!sameOutcome(parsed, levelcsv::parseLevelCsv(lineFeeds, delimiter))) {
             return "parseLevelCsv with " + delimiterShown(delimiter) + " of " + shown(text) +
                    " reads differently with LF line ends";
         }
@@ -832,8 +832,8 @@ Finding checkLevelCsv(Input input) {
     // However long a value or a line, the message stays short.
     if (csvGrowsToMiB(input)) {
         const std::string grown = grownRun(text, kGrownCsvBytes);
-        if (auto finding =
-                checkCsvOutcome(grown, std::nullopt, cli::parseLevelCsv(grown, std::nullopt))) {
+        if (auto finding = checkCsvOutcome(grown, std::nullopt,
+                                           levelcsv::parseLevelCsv(grown, std::nullopt))) {
             return "grown to 1 MiB: " + *finding;
         }
     }

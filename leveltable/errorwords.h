@@ -30,6 +30,16 @@
 //   {server} {drive} {where}  the server path, its drive, kDriveNotWsl or
 //                  kDriveNeither's words
 //   {owner} {folderOwner}  a user, "name (uid)": Error::owner, Error::folderOwner
+//   {line}         Error::line, a line of a text file
+//   {levelMax}     Error::levelMax, the table's LevelMax
+//   {otherLevel}   Error::otherLevel, a second level
+//   {count}        Error::count: bytes, values or fields
+//   {position}     Error::position, a byte within a line or a formula
+//   {otherValue}   Error::otherValue, a second text or number at fault
+//   {delimiter} {otherDelimiter}  the CSV delimiters held as the value and
+//                  the other value, "a tab" or in quotes
+//   {delimiterOption}  the other value as --delimiter takes it
+//   {unfit}        kUnfitValues' words for why the value is no experience
 #define LXE_ERROR_CODES(X)                                                                               \
     X(Other, "other", "{text}", "{text}")                                                                \
     /* Reading a file. */                                                                                \
@@ -134,6 +144,206 @@
       "{path} est un lien symbolique dans un dossier appartenant à {folderOwner} ; il mène à "        \
       "{text}, "                                                                                         \
       "qui appartient à {owner}. Il n’est pas suivi : indiquez plutôt le chemin réel")                   \
+    /* Which levels carry experience. */                                                                 \
+    X(FinalLevel, "finalLevel",                                                                          \
+      "level {record} is the final level (LevelMax {levelMax}), which carries no experience in "         \
+      "the "                                                                                             \
+      "file",                                                                                            \
+      "le niveau {record} est le niveau final (Niveau Max {levelMax}), qui ne porte pas "                \
+      "d’expérience dans le fichier")                                                                    \
+    X(AboveFinalLevel, "aboveFinalLevel",                                                                \
+      "level {record} lies above the final level (LevelMax {levelMax}), which carries no "               \
+      "experience "                                                                                      \
+      "in the file",                                                                                     \
+      "le niveau {record} est au-delà du niveau final (Niveau Max {levelMax}), qui ne porte pas "       \
+      "d’expérience dans le fichier")                                                                    \
+    X(NeverCarriesExperience, "neverCarriesExperience",                                                  \
+      "level {record} carries no experience at any LevelMax: it is the final level when LevelMax "       \
+      "is "                                                                                              \
+      "250, the highest",                                                                                \
+      "le niveau {record} ne porte d’expérience à aucun Niveau Max : c’est le niveau final quand " \
+      "le "                                                                                              \
+      "Niveau Max est 250, le plus haut")                                                                \
+    X(NoLevelCarriesExperience, "noLevelCarriesExperience",                                              \
+      "LevelMax is {levelMax}: no level carries experience; raise LevelMax first",                       \
+      "le Niveau Max est {levelMax} : aucun niveau ne porte d’expérience ; augmentez d’abord le "   \
+      "Niveau Max")                                                                                      \
+    X(IndexNotWhole, "indexNotWhole",                                                                    \
+      "the multiplying index must be a whole number from 1 to 30, not {value}",                          \
+      "l’indice multiplicateur doit être un nombre entier de 1 à 30, pas {value}")                       \
+    /* Formulas. */                                                                                      \
+    X(FormulaEmpty, "formulaEmpty", "the formula is empty", "la formule est vide")                       \
+    X(FormulaTooLong, "formulaTooLong",                                                                  \
+      "the formula is {count} bytes long; a formula may have at most 1000",                              \
+      "la formule fait {count} octets ; une formule en a au plus 1000")                                  \
+    X(FormulaAssigns, "formulaAssigns",                                                                  \
+      "the formula {value} assigns with {otherValue} at byte {position}; a formula only computes "       \
+      "and "                                                                                             \
+      "compares: write \"==\" to compare",                                                               \
+      "la formule {value} affecte avec {otherValue} à l’octet {position} ; une formule ne fait "      \
+      "que "                                                                                             \
+      "calculer et comparer : écrivez \"==\" pour comparer")                                             \
+    X(FormulaDoesNotParse, "formulaDoesNotParse",                                                        \
+      "the formula {value} does not parse: {text} (it may use L, LevelMax, old, numbers, + - * / "       \
+      "^, "                                                                                              \
+      "and muParser's functions such as min, max, exp, ln, sqrt, rint)",                                 \
+      "la formule {value} ne se lit pas : {text} (elle peut employer L, LevelMax, old, des "             \
+      "nombres, "                                                                                        \
+      "+ - * / ^ et les fonctions de muParser comme min, max, exp, ln, sqrt, rint)")                     \
+    X(FormulaManyValues, "formulaManyValues",                                                            \
+      "the formula {value} gives {count} values separated by \",\"; it must give one",                   \
+      "la formule {value} donne {count} valeurs séparées par \",\" ; elle doit en donner une")           \
+    X(FormulaValueUnfit, "formulaValueUnfit",                                                            \
+      "level {record}: the formula {otherValue} gives {value}, {unfit}; a level's experience is "        \
+      "a "                                                                                               \
+      "finite number, 0 or more",                                                                        \
+      "niveau {record} : la formule {otherValue} donne {value}, {unfit} ; l’expérience d’un "       \
+      "niveau "                                                                                          \
+      "est un nombre fini, 0 ou plus")                                                                   \
+    X(MuParserMissing, "muParserMissing",                                                                \
+      "formulas need muParser, and {value} cannot be loaded ({text}); install the package "              \
+      "libmuparser2v5",                                                                                  \
+      "les formules demandent muParser, et {value} ne peut pas être chargée ({text}) ; installez "     \
+      "le "                                                                                              \
+      "paquet libmuparser2v5")                                                                           \
+    X(MuParserIncomplete, "muParserIncomplete",                                                          \
+      "formulas need muParser, and {value} cannot be loaded (it lacks a function: {text}); "             \
+      "install "                                                                                         \
+      "the package libmuparser2v5",                                                                      \
+      "les formules demandent muParser, et {value} ne peut pas être chargée (il lui manque une "       \
+      "fonction : {text}) ; installez le paquet libmuparser2v5")                                         \
+    /* Curves through anchors, and smoothing. */                                                         \
+    X(AnchorMalformed, "anchorMalformed",                                                                \
+      "the anchor {value} is not LEVEL=XP (a level from 1 to 250, a number with \".\" as the "           \
+      "decimal "                                                                                         \
+      "separator)",                                                                                      \
+      "l’ancre {value} n’est pas NIVEAU=XP (un niveau de 1 à 250, un nombre avec \".\" comme "      \
+      "séparateur décimal)")                                                                             \
+    X(AnchorNotAboveZero, "anchorNotAboveZero",                                                          \
+      "the anchor {value} is not above 0; anchors' experience must be above 0",                          \
+      "l’ancre {value} n’est pas au-dessus de 0 ; l’expérience des ancres doit être "            \
+      "au-dessus de 0")                                                                                  \
+    X(TooFewAnchors, "tooFewAnchors",                                                                    \
+      "a curve through anchors needs at least two of them, not {value}",                                 \
+      "une courbe par des ancres en demande au moins deux, pas {value}")                                 \
+    X(AnchorsSameLevel, "anchorsSameLevel",                                                              \
+      "the anchors {value} and {otherValue} name the same level",                                        \
+      "les ancres {value} et {otherValue} désignent le même niveau")                                     \
+    X(AnchorsDoNotRise, "anchorsDoNotRise",                                                              \
+      "the anchors {value} and {otherValue} do not rise; a higher level's experience must be "           \
+      "above a "                                                                                         \
+      "lower one's",                                                                                     \
+      "les ancres {value} et {otherValue} ne montent pas ; l’expérience d’un niveau plus haut "     \
+      "doit "                                                                                            \
+      "dépasser celle d’un plus bas")                                                                    \
+    X(CurveOverflow, "curveOverflow", "level {record}: the curve grows beyond any number there",         \
+      "niveau {record} : la courbe y dépasse tout nombre")                                               \
+    X(SmoothNoLevelBefore, "smoothNoLevelBefore",                                                        \
+      "level {record}: smoothing needs the level before it, and level 1 has none",                       \
+      "niveau {record} : le lissage demande le niveau d’avant, et le niveau 1 n’en a pas")               \
+    X(SmoothBeforeFinalLevel, "smoothBeforeFinalLevel",                                                  \
+      "level {record}: smoothing needs the level after it, and level {otherLevel} is the final "         \
+      "level "                                                                                           \
+      "(LevelMax {levelMax}), which carries no experience",                                              \
+      "niveau {record} : le lissage demande le niveau d’après, et le niveau {otherLevel} est le "     \
+      "niveau final (Niveau Max {levelMax}), qui ne porte pas d’expérience")                             \
+    X(SmoothPastFinalLevel, "smoothPastFinalLevel",                                                      \
+      "level {record}: smoothing needs the level after it, and level {otherLevel} lies above the "       \
+      "final level (LevelMax {levelMax}), which carries no experience",                                  \
+      "niveau {record} : le lissage demande le niveau d’après, et le niveau {otherLevel} est "        \
+      "au-delà "                                                                                        \
+      "du niveau final (Niveau Max {levelMax}), qui ne porte pas d’expérience")                          \
+    X(SmoothNotRising, "smoothNotRising",                                                                \
+      "level {record}: smoothing {text} needs experience above 0 at level {record} that rises to "       \
+      "level {otherLevel}, not {value} and {otherValue}",                                                \
+      "niveau {record} : lisser {text} demande au niveau {record} une expérience au-dessus de 0 "       \
+      "qui "                                                                                             \
+      "monte jusqu’au niveau {otherLevel}, pas {value} et {otherValue}")                                 \
+    /* The spreadsheet form of a table (CSV). */                                                         \
+    X(CsvUtf32, "csvUtf32",                                                                              \
+      "the file is UTF-32 text (it starts with a UTF-32 byte-order "                                     \
+      "mark); " LXE_CSV_AS_UTF8_ENGLISH,                                                                 \
+      "le fichier est un texte UTF-32 (il commence par une marque d’ordre des octets UTF-32) "         \
+      "; " LXE_CSV_AS_UTF8_FRENCH)                                                                       \
+    X(CsvUtf16, "csvUtf16",                                                                              \
+      "the file is UTF-16 text (it starts with a UTF-16 byte-order "                                     \
+      "mark); " LXE_CSV_AS_UTF8_ENGLISH " -f UTF-16",                                                    \
+      "le fichier est un texte UTF-16 (il commence par une marque d’ordre des octets UTF-16) "         \
+      "; " LXE_CSV_AS_UTF8_FRENCH " -f UTF-16")                                                          \
+    X(CsvNulByte, "csvNulByte",                                                                          \
+      "line {line}: byte {position} is a NUL byte: the file looks like UTF-16 text without a "           \
+      "byte-order mark, or is no text at all; " LXE_CSV_AS_UTF8_ENGLISH,                                 \
+      "ligne {line} : l’octet {position} est un octet NUL : le fichier semble un texte UTF-16 "        \
+      "sans "                                                                                            \
+      "marque d’ordre des octets, ou n’est pas du texte ; " LXE_CSV_AS_UTF8_FRENCH)                      \
+    X(CsvNotUtf8, "csvNotUtf8",                                                                          \
+      "line {line}: byte {position} ({value}) is not UTF-8: the file is in another encoding, "           \
+      "perhaps "                                                                                         \
+      "Latin-1 or Windows-1252; " LXE_CSV_AS_UTF8_ENGLISH,                                               \
+      "ligne {line} : l’octet {position} ({value}) n’est pas de l’UTF-8 : le fichier est dans un " \
+      "autre "                                                                                           \
+      "encodage, peut-être Latin-1 ou Windows-1252 ; " LXE_CSV_AS_UTF8_FRENCH)                           \
+    X(CsvNoRows, "csvNoRows",                                                                            \
+      "no level rows (expected level,LevelCode,experience lines for levels 1 to N)",                     \
+      "aucune ligne de niveau (des lignes level,LevelCode,experience étaient attendues pour les "       \
+      "niveaux 1 à N)")                                                                                  \
+    X(CsvTooManyLevels, "csvTooManyLevels",                                                              \
+      "line {line}: level {record} is one too many; a table holds levels 1 to 250 at most",              \
+      "ligne {line} : le niveau {record} est de trop ; une table a au plus les niveaux 1 à 250")         \
+    X(CsvFieldCount, "csvFieldCount",                                                                    \
+      "line {line}: expected 3 fields (level,LevelCode,experience), found {count}",                      \
+      "ligne {line} : 3 champs attendus (level,LevelCode,experience), {count} trouvés")                  \
+    X(CsvOtherDelimiter, "csvOtherDelimiter",                                                            \
+      "line {line}: expected 3 fields (level,LevelCode,experience), found {count} (fields split "        \
+      "at "                                                                                              \
+      "{delimiter}; the line holds {otherDelimiter}: give --delimiter {delimiterOption})",               \
+      "ligne {line} : 3 champs attendus (level,LevelCode,experience), {count} trouvés (champs "         \
+      "séparés par {delimiter} ; la ligne contient {otherDelimiter} : donnez --delimiter "             \
+      "{delimiterOption})")                                                                              \
+    X(CsvCutShort, "csvCutShort",                                                                        \
+      "line {line}: expected 3 fields (level,LevelCode,experience), found "                              \
+      "{count}" LXE_CUT_SHORT_ENGLISH,                                                                   \
+      "ligne {line} : 3 champs attendus (level,LevelCode,experience), {count} "                          \
+      "trouvés" LXE_CUT_SHORT_FRENCH)                                                                    \
+    X(CsvLevelNotNumber, "csvLevelNotNumber", "line {line}: level {value} is not a number",              \
+      "ligne {line} : le niveau {value} n’est pas un nombre")                                            \
+    X(CsvLevelOutOfOrder, "csvLevelOutOfOrder",                                                          \
+      "line {line}: level {value} where level {record} was expected (levels run 1, 2, 3, ... "           \
+      "without "                                                                                         \
+      "gaps)",                                                                                           \
+      "ligne {line} : le niveau {value} là où le niveau {record} était attendu (les niveaux vont "    \
+      "1, "                                                                                              \
+      "2, 3, ... sans trou)")                                                                            \
+    X(CsvLevelCodeNotNumber, "csvLevelCodeNotNumber",                                                    \
+      "line {line}: LevelCode {value} is not a number",                                                  \
+      "ligne {line} : le LevelCode {value} n’est pas un nombre")                                         \
+    X(CsvLevelCodeOutOfRange, "csvLevelCodeOutOfRange",                                                  \
+      "line {line}: LevelCode {value} is not a whole number from -32768 to 32767",                       \
+      "ligne {line} : le LevelCode {value} n’est pas un nombre entier de -32768 à 32767")                \
+    X(CsvFinalNotMarked, "csvFinalNotMarked",                                                            \
+      "line {line}: the last row, level {record}, gives the experience {value} where the final "         \
+      "level "                                                                                           \
+      "must be marked: write final there (as export writes it)" LXE_CUT_SHORT_ENGLISH,                   \
+      "ligne {line} : la dernière ligne, niveau {record}, donne l’expérience {value} là où le "    \
+      "niveau "                                                                                          \
+      "final doit être marqué : écrivez-y final (comme l’export l’écrit)" LXE_CUT_SHORT_FRENCH)          \
+    X(CsvFinalTooEarly, "csvFinalTooEarly",                                                              \
+      "line {line}: level {record} is marked final, but only the last level (here {levelMax}) is "       \
+      "the "                                                                                             \
+      "final one",                                                                                       \
+      "ligne {line} : le niveau {record} est marqué final, mais seul le dernier niveau (ici "           \
+      "{levelMax}) est le niveau final")                                                                 \
+    X(CsvExperienceNotNumber, "csvExperienceNotNumber",                                                  \
+      "line {line}: experience {value} is not a number",                                                 \
+      "ligne {line} : l’expérience {value} n’est pas un nombre")                                         \
+    X(CsvExperienceTooLarge, "csvExperienceTooLarge",                                                    \
+      "line {line}: experience {value} is a number too large: the largest expdat reads is about "        \
+      "1.7E+308",                                                                                        \
+      "ligne {line} : l’expérience {value} est un nombre trop grand : le plus grand que lit "         \
+      "expdat "                                                                                          \
+      "est d’environ 1,7E+308")                                                                          \
+    /* The history. */                                                                                   \
+    X(NoHistory, "noHistory", "no history", "aucun historique")                                          \
     /* config.cfg. */                                                                                    \
     X(DriveNotMapped, "driveNotMapped",                                                                  \
       "the server path {server} is a Windows drive path, and drive {drive} {where}. Write the "          \
@@ -142,6 +352,21 @@
       "le chemin du serveur {server} est un chemin de lecteur Windows, et le lecteur {drive} "           \
       "{where}. Écrivez dans config.cfg le dossier du serveur tel que ce système le nomme, par "       \
       "exemple \"server path = /srv/gameserver\"")
+
+// What the CSV reader says of a text that is not UTF-8.
+#define LXE_CSV_AS_UTF8_ENGLISH                                                                    \
+    "expdat reads CSV files as UTF-8; save it as UTF-8 (\"CSV UTF-8\" in a spreadsheet) or "       \
+    "convert it, for example with iconv -t UTF-8"
+#define LXE_CSV_AS_UTF8_FRENCH                                                                     \
+    "expdat lit les fichiers CSV en UTF-8 ; enregistrez-le en UTF-8 (\"CSV UTF-8\" dans un "       \
+    "tableur) ou convertissez-le, par exemple avec iconv -t UTF-8"
+// Said of a last row that does not end a table.
+#define LXE_CUT_SHORT_ENGLISH                                                                      \
+    "; the file may be cut short (its last lines missing), so nothing of it is used"
+#define LXE_CUT_SHORT_FRENCH                                                                       \
+    " ; le fichier est peut-être tronqué (ses dernières lignes manquent), donc rien "           \
+    "n’en est "                                                                                  \
+    "employé"
 
 // Windows has no mode bits: a file that refuses writing has its read-only
 // attribute set.
@@ -163,11 +388,19 @@ enum class ErrorCode {
 #undef LXE_ERROR_ENUMERATOR
 };
 
+// The languages the words are in.
+enum class Language { French, English };
+
 // One text in both languages.
 struct Words {
     std::string_view english;
     std::string_view french;
 };
+
+// The words in the language.
+constexpr std::string_view wordsIn(const Words& words, Language language) {
+    return language == Language::French ? words.french : words.english;
+}
 
 // What an operation was doing when it failed; the message starts with its
 // words, {file} being the file it was doing it to.
@@ -178,6 +411,8 @@ enum class ErrorStage {
     Save,
     Write,
     List,
+    Edit,   // an edit of {file} refused
+    Import, // reading the levels of {file}, a CSV file
 };
 inline constexpr std::array kStageWords{
     Words{"", ""},
@@ -186,11 +421,13 @@ inline constexpr std::array kStageWords{
     Words{"cannot save {file}: ", "impossible d’enregistrer {file} : "},
     Words{"cannot write {file}: ", "impossible d’écrire {file} : "},
     Words{"the level list cannot be shown: ", "la liste des niveaux ne peut pas être affichée : "},
+    Words{"{file}: ", "{file} : "},
+    Words{"{file}, ", "{file}, "},
 };
 // Its name in JSON reports (null for None).
-inline constexpr std::array<std::string_view, 6> kStageJson{"",     "read",  "load",
-                                                            "save", "write", "list"};
-static_assert(kStageWords.size() == static_cast<std::size_t>(ErrorStage::List) + 1 &&
+inline constexpr std::array<std::string_view, 8> kStageJson{
+    "", "read", "load", "save", "write", "list", "edit", "import"};
+static_assert(kStageWords.size() == static_cast<std::size_t>(ErrorStage::Import) + 1 &&
                   kStageJson.size() == kStageWords.size(),
               "every ErrorStage needs its words and its JSON name");
 
@@ -223,6 +460,11 @@ inline constexpr Words kMountedAlone{
     " (it looks mounted on its own, as containers mount single files: mount its folder instead)",
     " (il semble monté à part, comme les conteneurs montent un fichier seul : montez plutôt son "
     "dossier)"};
+inline constexpr Words kTab{"a tab", "une tabulation"};
+// Why a formula's value is no experience: NaN, +Infinity, -Infinity, below 0.
+inline constexpr std::array kUnfitValues{
+    Words{"not a number", "pas un nombre"}, Words{"not finite", "pas fini"},
+    Words{"not finite, and negative", "pas fini, et négatif"}, Words{"negative", "négatif"}};
 inline constexpr Words kWslMount{"mounted at {text} (WSL)", "monté sur {text} (WSL)"};
 inline constexpr Words kDriveNotWsl{"is not {wsl}", "n’est pas {wsl}"};
 inline constexpr Words kDriveNeither{
@@ -281,9 +523,13 @@ constexpr bool partsShownBy(std::string_view words, std::string_view other) {
 }
 
 // The parts the words may name (see the top of this file).
-inline constexpr std::array<std::string_view, 16> kParts{
-    "text",   "value",     "path", "record", "need",  "maxBytes", "column", "systemReason",
-    "reason", "notNumber", "busy", "server", "drive", "where",    "owner",  "folderOwner"};
+inline constexpr std::array<std::string_view, 26> kParts{
+    "text",        "value",      "path",         "record",         "need",
+    "maxBytes",    "column",     "systemReason", "reason",         "notNumber",
+    "busy",        "server",     "drive",        "where",          "owner",
+    "folderOwner", "line",       "levelMax",     "otherLevel",     "count",
+    "position",    "otherValue", "delimiter",    "otherDelimiter", "delimiterOption",
+    "unfit"};
 
 // Whether every part `words` names is one the core and the window fill in.
 constexpr bool partsKnown(std::string_view words) {

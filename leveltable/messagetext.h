@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,14 @@ inline void appendHexDigits(std::string& out, unsigned char byte) {
     out += digits[byte >> 4];
     out += digits[byte & 0xf];
 }
+
+// How many bytes the UTF-8 character starting at text[i] takes; 0 when no
+// well-formed character starts there (overlong forms and surrogates included).
+std::size_t utf8Length(std::string_view text, std::size_t i);
+
+// Where the first byte lies that is not part of a well-formed UTF-8
+// character; nullopt for text that is UTF-8 throughout.
+std::optional<std::size_t> firstNonUtf8(std::string_view text);
 
 // The text between double quotes with printable ASCII as is and every other
 // byte (and the quote and backslash) as \xHH, cut after maxBytes with "...".

@@ -2,6 +2,7 @@
 
 #include "errorwords.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,9 +24,19 @@ struct Error {
     std::string text;          // ErrorCode::Other: what is wrong, in words
     std::string owner; // a link's or a file's owner: "name (uid)", on Windows DOMAIN\name or a SID
     std::string folderOwner; // the owner of the folder that holds a link
-    std::string message;     // English, built from the parts above
+    int levelMax = -1;       // the table's LevelMax, where the words name it
+    int otherLevel = -1;     // a second level the words name
+    long long count = -1;    // bytes, values or fields the words count
+    int position = -1;       // a byte within a line or a formula, from 1
+    std::string otherValue;  // a second text or number at fault, as the value
+    // The core's English words, describe(*this), as finished() left them: for
+    // logs and tests. Whoever shows an error words it with describe.
+    std::string message;
 
     Error() = default;
+    // An error of `code` whose parts are filled in afterwards (see finished).
+    explicit Error(ErrorCode what)
+        : code(what) {}
     // A free-form message (ErrorCode::Other).
     explicit Error(std::string what)
         : text(what)
@@ -34,9 +45,32 @@ struct Error {
         : Error(std::string(what)) {}
 };
 
-// Builds the message of an error from its parts.
+// How a front end shows an error's parts in its words: the language, and how
+// it shows what came from outside (each gives the text as shown).
+struct ErrorStyle {
+    Language language = Language::English;
+    // {value} and {otherValue}: a text at fault (a typed one in quotes) or a number.
+    std::function<std::string(std::string_view)> value;
+    // {path} and the stage's {file}.
+    std::function<std::string(std::string_view)> path;
+    std::function<std::string(std::string_view)> file;
+    // Names and texts from outside: {text}, {owner}, {folderOwner}, {drive}.
+    std::function<std::string(std::string_view)> text;
+    // {systemReason}: the system's reason for an errno.
+    std::function<std::string(int)> systemReason;
+    // {notNumber}: what is said of a box's text that holds no number.
+    std::function<std::string(const Error&)> notNumber;
+};
+
+// The core's own style: English, a long quoted value cut short (quotedValue),
+// everything else as it is, the C library's reasons.
+ErrorStyle englishStyle();
+
+// The message of an error: its stage and file, then what is wrong.
+std::string describe(const Error& error, const ErrorStyle& style);
 std::string describe(const Error& error);
 // The same without the stage in front: what is wrong, not where it was met.
+std::string reasonOf(const Error& error, const ErrorStyle& style);
 std::string reasonOf(const Error& error);
 
 // The error with `message` built from its parts.

@@ -188,7 +188,7 @@ void TestEditSession::typedEditRefusesFinalLevel() {
     const auto tooHigh = session.setLevelMax(251);
     QVERIFY(!tooHigh);
     QCOMPARE(tooHigh.error().message,
-             std::string("LevelMax must be a whole number from 1 to 250, not \"251\""));
+             std::string("the Level Max must be a whole number from 1 to 250, not \"251\""));
     const auto zero = session.setIndex(0);
     QVERIFY(!zero);
     QCOMPARE(zero.error().message,

@@ -3,7 +3,7 @@
 #include <QTest>
 
 using namespace lxe;
-using namespace lxe::cli;
+using namespace lxe::levelcsv;
 
 namespace {
 

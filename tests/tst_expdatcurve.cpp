@@ -240,7 +240,7 @@ void TestExpdatCurve::refusals_data() {
                                         << QStringList{"level 1:", "Infinity", "not finite"};
     QTest::newRow("formula beyond the final level")
         << five << QStringList{"--levels", "3-6", "--formula", "L"} << failed
-        << QStringList{"level 6:", "final level"};
+        << QStringList{"level 6 is the final level"};
     QTest::newRow("anchors do not rise") << five << QStringList{"--through", "1=500,3=400"} << usage
                                          << QStringList{"\"1=500\"", "\"3=400\"", "rise"};
     QTest::newRow("anchors equal") << five << QStringList{"--through", "3=400,1=400"} << usage
@@ -255,8 +255,9 @@ void TestExpdatCurve::refusals_data() {
                                 << QStringList{"at least two"};
     QTest::newRow("anchor level twice")
         << five << QStringList{"--through", "2=100,2=300"} << usage << QStringList{"same level"};
-    QTest::newRow("anchor on the final level") << five << QStringList{"--through", "1=100,6=900"}
-                                               << failed << QStringList{"level 6:", "final"};
+    QTest::newRow("anchor on the final level")
+        << five << QStringList{"--through", "1=100,6=900"} << failed
+        << QStringList{"level 6 is the final level"};
     QTest::newRow("extend beyond any number")
         << five << QStringList{"--through", "1=1,2=1e300", "--extend"} << failed
         << QStringList{"level 3:"};

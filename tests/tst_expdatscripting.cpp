@@ -384,7 +384,8 @@ void TestExpDatScripting::jsonErrorParts_data() {
     QTest::newRow("a bad CSV line")
         << QStringList{"import", "{dir}/Exp.dat", "--csv", "{dir}/bad.dat", "--json"}
         << QByteArray("level,LevelCode,experience\n1,1,10\n2,2,ten\n3,3,final\n")
-        << QJsonObject{{"code", "other"},
+        << QJsonObject{{"code", "csvExperienceNotNumber"},
+                       {"stage", "import"},
                        {"file", "{dir}/bad.dat"},
                        {"line", 3},
                        {"message", "{dir}/bad.dat, line 3: experience \"ten\" is not a number. "
@@ -392,7 +393,16 @@ void TestExpDatScripting::jsonErrorParts_data() {
     QTest::newRow("the final level")
         << QStringList{"set", "{dir}/Exp.dat", "5=1", "--json"} << QByteArray()
         << QJsonObject{
-               {"code", "other"}, {"stage", QJsonValue::Null}, {"record", QJsonValue::Null}};
+               {"code", "finalLevel"}, {"stage", "edit"}, {"file", "{dir}/Exp.dat"}, {"record", 5}};
+    QTest::newRow("a formula's value that is no experience")
+        << QStringList{"curve", "{dir}/Exp.dat", "--formula", "300-100*L", "--json"} << QByteArray()
+        << QJsonObject{{"code", "formulaValueUnfit"},
+                       {"stage", "edit"},
+                       {"record", 4},
+                       {"value", "-100"},
+                       {"message", "{dir}/Exp.dat: level 4: the formula \"300-100*L\" gives -100, "
+                                   "negative; a level's experience is a finite number, 0 or more. "
+                                   "Nothing was written."}};
 }
 
 void TestExpDatScripting::jsonErrorParts() {

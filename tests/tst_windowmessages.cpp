@@ -1,7 +1,10 @@
 // The window's messages in French and in English: every message built from an
 // Error's parts, and the window choosing the language its captions are in.
 
+#include "curveshape.h"
 #include "form1.h"
+#include "levelcsv.h"
+#include "levelrules.h"
 #include "messages.h"
 #include "testbytes.h"
 #include "testfiles.h"
@@ -83,6 +86,9 @@ private slots:
     void numberRefusalsSayWhatToType();
     void relativePathNamesItsFolder_data();
     void relativePathNamesItsFolder();
+    void everyCodeHasBothWords();
+    void libraryErrorsInBothLanguages_data();
+    void libraryErrorsInBothLanguages();
 
 private:
     std::unique_ptr<app::Form1> makeForm(const QByteArray& config);
@@ -796,4 +802,67 @@ void TestWindowMessages::relativePathNamesItsFolder() {
 }
 
 QTEST_MAIN(TestWindowMessages)
+// Every code is worded in French of its own, not left in English; only the
+// codes whose words are the parts alone read the same in both.
+void TestWindowMessages::everyCodeHasBothWords() {
+    for (const ErrorWords& row : kErrorWords) {
+        const QString name = QString::fromUtf8(row.json);
+        QVERIFY2(!row.words.english.empty() && !row.words.french.empty(), qPrintable(name));
+        const bool partsAlone = row.words.english.front() == '{' &&
+                                row.words.english.back() == '}' &&
+                                row.words.english.find('{', 1) == std::string_view::npos;
+        QVERIFY2(partsAlone || row.words.french != row.words.english, qPrintable(name));
+    }
+}
+
+// Errors of the libraries under the window (curves, CSV files, the level
+// rules) come out in the window's two languages from their codes.
+void TestWindowMessages::libraryErrorsInBothLanguages_data() {
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<QString>("french");
+    QTest::addColumn<QString>("english");
+
+    QTest::newRow("a bad anchor")
+        << curve::parseAnchors("1=100,3").error()
+        << "L’ancre \"3\" n’est pas NIVEAU=XP (un niveau de 1 à 250, un nombre avec \".\" comme "
+           "séparateur décimal)"
+        << "The anchor \"3\" is not LEVEL=XP (a level from 1 to 250, a number with \".\" as the "
+           "decimal separator)";
+    QTest::newRow("a formula that assigns")
+        << curve::checkFormula("L=5").error()
+        << "La formule \"L=5\" affecte avec \"=\" à l’octet 2 ; une formule ne fait que calculer "
+           "et comparer : écrivez \"==\" pour comparer"
+        << "The formula \"L=5\" assigns with \"=\" at byte 2; a formula only computes and "
+           "compares: write \"==\" to compare";
+    QTest::newRow("a bad CSV row names its line")
+        << levelcsv::parseLevelCsv("1,1,10\n2,2,ten\n3,3,final\n").error()
+        << "Ligne 2 : l’expérience \"ten\" n’est pas un nombre"
+        << "Line 2: experience \"ten\" is not a number";
+    QTest::newRow("a CSV row split at another delimiter")
+        << levelcsv::parseLevelCsv("1;1;10\n2;2;final\n", ',').error()
+        << "Ligne 1 : 3 champs attendus (level,LevelCode,experience), 1 trouvés (champs séparés "
+           "par \",\" ; la ligne contient \";\" : donnez --delimiter \";\")"
+        << "Line 1: expected 3 fields (level,LevelCode,experience), found 1 (fields split at "
+           "\",\"; the line holds \";\": give --delimiter \";\")";
+    QTest::newRow("the final level")
+        << carriesExperience(5, 5).error()
+        << "Le niveau 5 est le niveau final (Niveau Max 5), qui ne porte pas d’expérience dans le "
+           "fichier"
+        << "Level 5 is the final level (LevelMax 5), which carries no experience in the file";
+    QTest::newRow("a long CSV value cut short in the window's way")
+        << levelcsv::parseLevelCsv("1,1," + std::string(100, '7') + "x\n2,2,final\n").error()
+        << "Ligne 1 : l’expérience \"" + QString(30, '7') + "…" + QString(29, '7') +
+               "x\" (101 caractères) n’est pas un nombre"
+        << "Line 1: experience \"" + QString(30, '7') + "…" + QString(29, '7') +
+               "x\" (101 characters) is not a number";
+}
+
+void TestWindowMessages::libraryErrorsInBothLanguages() {
+    QFETCH(Error, error);
+    QFETCH(QString, french);
+    QFETCH(QString, english);
+    QCOMPARE(app::messageFor(error, Language::French), french);
+    QCOMPARE(app::messageFor(error, Language::English), english);
+}
+
 #include "tst_windowmessages.moc"

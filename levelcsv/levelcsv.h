@@ -9,7 +9,7 @@
 #include <vector>
 
 // Reading the spreadsheet form of a level table (level,LevelCode,experience).
-namespace lxe::cli {
+namespace lxe::levelcsv {
 
 // The fields of one CSV line, split at the delimiter; a field in double
 // quotes may hold it, and "" inside it stands for one quote. Blanks are kept.
@@ -28,12 +28,12 @@ std::optional<char> delimiterNamed(std::string_view text);
 // level, an empty or 0 experience or lacks a field, is refused as such. Blank lines are skipped;
 // a UTF-8 byte-order mark and LF, CR LF and CR line ends are accepted. The
 // text must be UTF-8: UTF-16 and other encodings are refused, naming the
-// line. Fields are split at `delimiter`; without one, at the delimiter a
-// first line "sep=X" names, else at ";" or a tab when the header line is
-// split by it, else at ",". Where fields are not split at ",", numbers may
-// carry "," as the decimal separator, as spreadsheets write them in French.
-// The result is the table Save writes from, with LevelMax N.
+// line. Every refusal names its line (Error::line) where it has one. Fields are split at
+// `delimiter`; without one, at the delimiter a first line "sep=X" names, else at ";" or a tab when
+// the header line is split by it, else at ",". Where fields are not split at ",", numbers may carry
+// "," as the decimal separator, as spreadsheets write them in French. The result is the table Save
+// writes from, with LevelMax N.
 Result<expdat::LoadedTable> parseLevelCsv(std::string_view text,
                                           std::optional<char> delimiter = std::nullopt);
 
-} // namespace lxe::cli
+} // namespace lxe::levelcsv

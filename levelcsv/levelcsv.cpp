@@ -1,16 +1,14 @@
 #include "levelcsv.h"
 
-#include "levelrows.h"
 #include "leveltable.h"
 #include "messagetext.h"
 #include "numbertext.h"
-#include "utf8text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-namespace lxe::cli {
+namespace lxe::levelcsv {
 
 namespace {
 
@@ -72,43 +70,39 @@ std::string hexByte(unsigned char byte) {
     return text;
 }
 
-constexpr std::string_view kSaveAsUtf8 =
-    "; save it as UTF-8 (\"CSV UTF-8\" in a spreadsheet) or convert it, for example with "
-    "iconv -t UTF-8";
+// An error of `code` at line `line` (none when 0).
+Error lineError(ErrorCode code, int line) {
+    Error error(code);
+    if (line > 0) {
+        error.line = line;
+    }
+    return error;
+}
 
 // Why the text is not UTF-8, naming the line, or nothing when it is.
 std::optional<Error> encodingError(std::string_view text) {
     const auto startsWith = [&](std::string_view mark) { return text.starts_with(mark); };
     using namespace std::string_view_literals;
     if (startsWith("\xFF\xFE\0\0"sv) || startsWith("\0\0\xFE\xFF"sv)) {
-        return Error("the file is UTF-32 text (it starts with a UTF-32 byte-order mark); " +
-                     std::string("expdat reads CSV files as UTF-8") + std::string(kSaveAsUtf8));
+        return finished(Error(ErrorCode::CsvUtf32));
     }
     if (startsWith("\xFF\xFE"sv) || startsWith("\xFE\xFF"sv)) {
-        return Error("the file is UTF-16 text (it starts with a UTF-16 byte-order mark); " +
-                     std::string("expdat reads CSV files as UTF-8") + std::string(kSaveAsUtf8) +
-                     " -f UTF-16");
+        return finished(Error(ErrorCode::CsvUtf16));
     }
     const auto lines = linesOf(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         const int number = static_cast<int>(i + 1);
         if (const auto nul = line.find('\0'); nul != std::string_view::npos) {
-            Error error("line " + std::to_string(number) + ": byte " + std::to_string(nul + 1) +
-                        " is a NUL byte: the file looks like UTF-16 text without a byte-order "
-                        "mark, or is no text at all; expdat reads CSV files as UTF-8" +
-                        std::string(kSaveAsUtf8));
-            error.line = number;
-            return error;
+            Error error = lineError(ErrorCode::CsvNulByte, number);
+            error.position = static_cast<int>(nul + 1);
+            return finished(std::move(error));
         }
         if (const auto bad = firstNonUtf8(line)) {
-            Error error("line " + std::to_string(number) + ": byte " + std::to_string(*bad + 1) +
-                        " (" + hexByte(static_cast<unsigned char>(line[*bad])) +
-                        ") is not UTF-8: the file is in another encoding, perhaps Latin-1 or "
-                        "Windows-1252; expdat reads CSV files as UTF-8" +
-                        std::string(kSaveAsUtf8));
-            error.line = number;
-            return error;
+            Error error = lineError(ErrorCode::CsvNotUtf8, number);
+            error.position = static_cast<int>(*bad + 1);
+            error.value = hexByte(static_cast<unsigned char>(line[*bad]));
+            return finished(std::move(error));
         }
     }
     return std::nullopt;
@@ -153,30 +147,78 @@ Layout layoutOf(const std::vector<std::string_view>& lines) {
     return {};
 }
 
-std::string delimiterName(char delimiter) {
-    return delimiter == '\t' ? std::string("a tab") : quoted(std::string(1, delimiter));
-}
-
-// A hint when a line that does not split into three fields holds another delimiter.
-std::string delimiterHint(std::string_view line, char delimiter) {
+// The delimiter other than `delimiter` that splits the line into three
+// fields or more, if any: a hint that the file is split at another one.
+std::optional<char> otherDelimiter(std::string_view line, char delimiter) {
     for (const char other : {';', '\t', ',', '|'}) {
         if (other != delimiter && splitCsvLine(line, other).size() >= 3) {
-            return " (fields split at " + delimiterName(delimiter) + "; the line holds " +
-                   delimiterName(other) + ": give --delimiter " +
-                   (other == '\t' ? std::string("tab") : quoted(std::string(1, other))) + ")";
+            return other;
         }
     }
-    return {};
+    return std::nullopt;
 }
 
-// Said of a last row that does not end a table.
-constexpr std::string_view kMayBeCutShort =
-    "; the file may be cut short (its last lines missing), so nothing of it is used";
+// An error of `code` at the row's line.
+Error rowError(ErrorCode code, const CsvRow& row) {
+    return lineError(code, row.line);
+}
 
-Error rowError(const CsvRow& row, const std::string& what) {
-    Error error("line " + std::to_string(row.line) + ": " + what);
-    error.line = row.line;
-    return error;
+// An error of `code` at the row's line about its text `field`.
+Error fieldError(ErrorCode code, const CsvRow& row, std::string_view field) {
+    Error error = rowError(code, row);
+    error.value = quoted(field);
+    return finished(std::move(error));
+}
+
+// A row whose fields are not three: split at another delimiter, or the
+// last row of a file that may be cut short.
+Error fieldCountError(const CsvRow& row, std::size_t found, std::string_view line, char delimiter,
+                      bool isFinal) {
+    const auto other = otherDelimiter(line, delimiter);
+    Error error = rowError(other                  ? ErrorCode::CsvOtherDelimiter
+                           : isFinal && found < 3 ? ErrorCode::CsvCutShort
+                                                  : ErrorCode::CsvFieldCount,
+                           row);
+    error.count = static_cast<long long>(found);
+    if (other) {
+        error.value = std::string(1, delimiter);
+        error.otherValue = std::string(1, *other);
+    }
+    return finished(std::move(error));
+}
+
+// The experience of row `level` of `levelMax`: 0 for the final level, which
+// must be marked "final" and is the only one that may be.
+template <typename Number>
+Result<double> experienceOf(const CsvRow& row, const std::string& field, int level, int levelMax,
+                            char delimiter, const Number& number) {
+    const std::string_view experienceField = trimmed(field);
+    if (level == levelMax) {
+        // A complete table marks its final level with the word export
+        // writes there. An empty or 0 experience is what a copy cut right
+        // after a level's LevelCode, or a table whose level holds 0, looks
+        // like: neither says that the table ends there.
+        if (!sameIgnoringCase(experienceField, "final")) {
+            Error error = fieldError(ErrorCode::CsvFinalNotMarked, row, field);
+            error.record = level;
+            return finished(std::move(error));
+        }
+        return 0.0;
+    }
+    if (sameIgnoringCase(experienceField, "final")) {
+        Error error = rowError(ErrorCode::CsvFinalTooEarly, row);
+        error.record = level;
+        error.levelMax = levelMax;
+        return finished(std::move(error));
+    }
+    if (const auto experience = number(experienceField)) {
+        return *experience;
+    }
+    const bool tooLarge =
+        numberTooLarge(field, kPointSeparator) || (delimiter != ',' && numberTooLarge(field, ','));
+    return fieldError(tooLarge ? ErrorCode::CsvExperienceTooLarge
+                               : ErrorCode::CsvExperienceNotNumber,
+                      row, field);
 }
 
 } // namespace
@@ -230,7 +272,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
     }
     // Where fields are not split at ",", "," may be the decimal separator.
     const auto number = [&layout](std::string_view field) {
-        return layout.delimiter == ',' ? parseNumber(field, kDecimalSeparator)
+        return layout.delimiter == ',' ? parseNumber(field, kPointSeparator)
                                        : parseFileNumber(field);
     };
     std::vector<CsvRow> rows = nonBlankRows(lines, layout.delimiter, layout.firstLine);
@@ -238,7 +280,7 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
         rows.erase(rows.begin());
     }
     if (rows.empty()) {
-        return Error{"no level rows (expected level,LevelCode,experience lines for levels 1 to N)"};
+        return finished(Error(ErrorCode::CsvNoRows));
     }
 
     expdat::LoadedTable imported;
@@ -246,8 +288,9 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
     for (int i = 1; i <= levelMax; ++i) {
         const CsvRow& row = rows[static_cast<std::size_t>(i - 1)];
         if (i > kMaxLevelMax) {
-            return rowError(row, "level " + std::to_string(i) + " is one too many; a table holds " +
-                                     "levels 1 to " + std::to_string(kMaxLevelMax) + " at most");
+            Error error = rowError(ErrorCode::CsvTooManyLevels, row);
+            error.record = i;
+            return finished(std::move(error));
         }
         const bool isFinal = i == levelMax;
         auto fields = row.fields;
@@ -256,75 +299,46 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
             fields.pop_back();
         }
         if (fields.size() != 3) {
-            const std::string hint =
-                delimiterHint(lines[static_cast<std::size_t>(row.line - 1)], layout.delimiter);
-            return rowError(row, "expected 3 fields (level,LevelCode,experience), found " +
-                                     std::to_string(fields.size()) + hint +
-                                     (isFinal && fields.size() < 3 && hint.empty()
-                                          ? std::string(kMayBeCutShort)
-                                          : std::string()));
+            return fieldCountError(row, fields.size(),
+                                   lines[static_cast<std::size_t>(row.line - 1)], layout.delimiter,
+                                   isFinal);
         }
 
         const auto level = number(fields[0]);
         if (!level) {
-            return rowError(row, "level " + lxe::quotedValue(fields[0]) + " is not a number");
+            return fieldError(ErrorCode::CsvLevelNotNumber, row, fields[0]);
         }
         if (*level != i) {
-            return rowError(row, "level " + formatNumber(*level, kDecimalSeparator) +
-                                     " where level " + std::to_string(i) +
-                                     " was expected (levels run 1, 2, 3, ... without gaps)");
+            Error error = rowError(ErrorCode::CsvLevelOutOfOrder, row);
+            error.value = formatNumber(*level, kPointSeparator);
+            error.record = i;
+            return finished(std::move(error));
         }
 
         const auto code = number(fields[1]);
         if (!code) {
-            return rowError(row, "LevelCode " + lxe::quotedValue(fields[1]) + " is not a number");
+            return fieldError(ErrorCode::CsvLevelCodeNotNumber, row, fields[1]);
         }
         const auto levelCode = roundToInt16(*code);
         if (*code != std::floor(*code) || !levelCode) {
-            return rowError(row, "LevelCode " + formatNumber(*code, kDecimalSeparator) +
-                                     " is not a whole number from -32768 to 32767");
+            Error error = rowError(ErrorCode::CsvLevelCodeOutOfRange, row);
+            error.value = formatNumber(*code, kPointSeparator);
+            return finished(std::move(error));
         }
 
-        std::optional<double> experience;
-        const std::string_view experienceField = trimmed(fields[2]);
-        if (isFinal) {
-            // A complete table marks its final level with the word export
-            // writes there. An empty or 0 experience is what a copy cut right
-            // after a level's LevelCode, or a table whose level holds 0, looks
-            // like: neither says that the table ends there.
-            if (!sameIgnoringCase(experienceField, "final")) {
-                return rowError(row, "the last row, level " + std::to_string(i) +
-                                         ", gives the experience " + lxe::quotedValue(fields[2]) +
-                                         " where the final level must be marked: write final "
-                                         "there (as export writes it)" +
-                                         std::string(kMayBeCutShort));
-            }
-            experience = 0.0;
-        } else if (sameIgnoringCase(experienceField, "final")) {
-            return rowError(row, "level " + std::to_string(i) + " is marked final, but only the " +
-                                     "last level (here " + std::to_string(levelMax) +
-                                     ") is the final one");
-        } else {
-            experience = number(experienceField);
-            if (!experience) {
-                return rowError(row,
-                                "experience " + lxe::quotedValue(fields[2]) +
-                                    ((numberTooLarge(fields[2], kDecimalSeparator) ||
-                                      (layout.delimiter != ',' && numberTooLarge(fields[2], ',')))
-                                         ? " is a number too large: the largest expdat "
-                                           "reads is about 1.7E+308"
-                                         : " is not a number"));
-            }
+        const auto experience = experienceOf(row, fields[2], i, levelMax, layout.delimiter, number);
+        if (!experience) {
+            return experience.error();
         }
 
         LevelRecord& record = imported.table[static_cast<std::size_t>(i)];
         record.Level = static_cast<std::int16_t>(i);
         record.LevelCode = *levelCode;
-        record.Xp = *experience;
-        record.Xp2 = *experience;
+        record.Xp = experience.value();
+        record.Xp2 = experience.value();
     }
     imported.levelMax = levelMax;
     return imported;
 }
 
-} // namespace lxe::cli
+} // namespace lxe::levelcsv
