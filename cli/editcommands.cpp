@@ -7,6 +7,7 @@
 #include "leveleditor.h"
 #include "levelrows.h"
 #include "messagetext.h"
+#include "pathtext.h"
 #include "report.h"
 #include "utf8text.h"
 
@@ -25,17 +26,9 @@ bool sameEntry(const std::string& a, const std::string& b) {
     if (!resolvedA || !resolvedB) {
         return false;
     }
-    // A path's folder and its last name.
-    const auto split = [](const std::string& path) {
-        const auto slash = path.rfind('/');
-        return slash == std::string::npos
-                   ? std::pair(std::string("."), path)
-                   : std::pair(slash == 0 ? std::string("/") : path.substr(0, slash),
-                               path.substr(slash + 1));
-    };
-    const auto [folderA, nameA] = split(resolvedA.value());
-    const auto [folderB, nameB] = split(resolvedB.value());
-    return nameA == nameB && sameFile(folderA, folderB);
+    const files::PathParts partsA = files::splitPath(resolvedA.value());
+    const files::PathParts partsB = files::splitPath(resolvedB.value());
+    return partsA.name == partsB.name && sameFile(partsA.folder, partsB.folder);
 }
 
 // What scale says of `file`, a second name of the file it met as `first`:

@@ -4,6 +4,7 @@
 #include "leveleditor.h"
 #include "levelrules.h"
 #include "numbertext.h"
+#include "pathtext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,16 +14,6 @@
 namespace lxe::editor {
 
 namespace {
-
-// The folder part of a path, with its separator ("" for a bare name).
-std::string folderPathOf(const std::string& path) {
-#ifdef _WIN32
-    const auto slash = path.find_last_of("/\\");
-#else
-    const auto slash = path.rfind('/');
-#endif
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // The folder's lock, waiting up to options.lockWait; with keepWaiting, asked
 // between tries whether to go on waiting.
@@ -350,7 +341,7 @@ files::ReplaceRequest EditSession::requestFor(std::span<const char> bytes,
 Error EditSession::savingError(Error error) const {
     if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion) {
         // The request names them within the folder; the operator knows them by path.
-        error.value = folderPathOf(file_->shownPath) + error.value;
+        error.value = files::folderPrefix(file_->shownPath) + error.value;
     }
     return atStage(std::move(error), ErrorStage::Save, file_->shownPath);
 }

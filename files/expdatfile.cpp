@@ -1,6 +1,7 @@
 #include "expdatfile.h"
 
 #include "fileaccess.h"
+#include "pathtext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,7 +76,7 @@ Result<History> listHistory(const files::FileInFolder& file, const std::string& 
     for (const files::FolderEntry& entry : entries.value()) {
         if (const auto serial = files::versionSerial(entry.name); serial != 0 && entry.regular) {
             history.versions.push_back(
-                {serial, shownFolder + "/" + entry.name, entry.modified, entry.size});
+                {serial, files::joinPath(shownFolder, entry.name), entry.modified, entry.size});
         }
     }
     std::sort(history.versions.begin(), history.versions.end(),

@@ -1,4 +1,5 @@
 #include "fileaccess.h"
+#include "pathtext.h"
 #include "posixfiles.h"
 
 #include <algorithm>
@@ -92,13 +93,6 @@ std::string userName(uid_t user) {
         name = "user " + std::to_string(user);
     }
     return name;
-}
-
-std::string joined(const std::string& folder, std::string_view name) {
-    if (folder.empty()) {
-        return std::string(name);
-    }
-    return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
 }
 
 // The kernel's own path of an open descriptor; `fallback` where it cannot say.
@@ -201,7 +195,7 @@ public:
             }
             here = Place{std::make_shared<Descriptor>(std::move(child)), info.st_uid,
                          name == ".." ? here.text + (here.text.empty() ? ".." : "/..")
-                                      : joined(here.text, name)};
+                                      : joinPath(here.text, name)};
         }
         return systemError(ErrorCode::CannotRead, ENOENT);
     }
@@ -217,9 +211,9 @@ private:
         if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
             return systemError(ErrorCode::CannotRead, errno);
         }
-        const std::string text =
-            name == "." ? folder.text
-                        : (name == ".." ? joined(folder.text, "..") : joined(folder.text, name));
+        const std::string text = name == "." ? folder.text
+                                             : (name == ".." ? joinPath(folder.text, "..")
+                                                             : joinPath(folder.text, name));
         return Place{std::make_shared<Descriptor>(std::move(fd)), info.st_uid, text};
     }
 
@@ -245,7 +239,7 @@ private:
             }
             target.resize(target.size() * 2);
         }
-        const std::string linkPath = joined(here.text, name);
+        const std::string linkPath = joinPath(here.text, name);
         const uid_t me = ::geteuid();
         // This user's own link in this user's own folder: nobody else made it.
         const bool own = link.st_uid == me && here.owner == me;
@@ -266,7 +260,7 @@ private:
         struct stat info {};
         const bool exists =
             ::fstatat(end.folder.fd->get(), end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-        const std::string endPath = joined(end.folder.text, end.name);
+        const std::string endPath = joinPath(end.folder.text, end.name);
         if (exists && info.st_uid != here.owner) {
             return refused(ErrorCode::UnsafeLink, linkPath, endPath, info.st_uid, here.owner);
         }
@@ -309,7 +303,7 @@ Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
     }
     auto handle = std::make_shared<const Folder::Handle>(fd);
     std::string folderPath = kernelPath(fd, end.folder.text.empty() ? "." : end.folder.text);
-    std::string shown = walk.throughLink ? joined(folderPath, end.name) : path;
+    std::string shown = walk.throughLink ? joinPath(folderPath, end.name) : path;
     if (const int fault = faultAt(Step::Resolved); fault != 0) {
         return systemError(ErrorCode::CannotRead, fault);
     }
@@ -353,7 +347,7 @@ Result<Folder> openSubfolder(const Folder& folder, const std::string& name) {
     if (fd < 0) {
         return systemError(ErrorCode::CannotRead, errno);
     }
-    return Folder(joined(folder.path(), name), std::make_shared<const Folder::Handle>(fd));
+    return Folder(joinPath(folder.path(), name), std::make_shared<const Folder::Handle>(fd));
 }
 
 Result<std::string> resolvedPath(const std::string& path) {

@@ -560,7 +560,7 @@ Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
     const std::wstring resolved = finalPathOf(folder.get()).value_or(end.folder.path);
     std::string folderPath = shownPath(resolved);
     std::string name = utf8Of(end.name);
-    std::string shown = walk.throughLink ? joined(folderPath, name) : path;
+    std::string shown = walk.throughLink ? joinPath(folderPath, name) : path;
     if (const int fault = faultAt(Step::Resolved); fault != 0) {
         return errnoError(ErrorCode::CannotRead, fault);
     }
@@ -649,7 +649,7 @@ Result<Folder> openSubfolder(const Folder& folder, const std::string& name) {
     }
     auto handle =
         std::make_shared<const Folder::Handle>(opened.value().release(), pathIn(folder, name));
-    return Folder(joined(folder.path(), name), std::move(handle));
+    return Folder(joinPath(folder.path(), name), std::move(handle));
 }
 
 Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::size_t maxBytes) {

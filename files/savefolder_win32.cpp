@@ -215,7 +215,7 @@ public:
                 return errnoError(ErrorCode::CannotKeepOwner, refused);
             }
         }
-        Temporary made{nameOf(temp.path()), temp.identity()};
+        Temporary made{splitPath(temp.path()).name, temp.identity()};
         temp.release();
         return made;
     }

@@ -7,6 +7,7 @@
 // fileaccess_win32.cpp and replacefile_win32.cpp include it.
 
 #include "fileaccess.h"
+#include "pathtext.h"
 #include "savenames.h"
 
 #include <algorithm>
@@ -139,34 +140,6 @@ inline std::wstring longPath(const std::string& path) {
         return L"\\\\?\\UNC\\" + full.substr(2);
     }
     return L"\\\\?\\" + full;
-}
-
-// The folder part of a path and its last name, "/" or "\" separating them.
-inline std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    if (slash == std::string::npos) {
-        return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
-    }
-    if (slash == 0 || (slash == 2 && path[1] == ':')) {
-        return path.substr(0, slash + 1);
-    }
-    return path.substr(0, slash);
-}
-
-inline std::string nameOf(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    if (slash == std::string::npos) {
-        return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
-    }
-    return path.substr(slash + 1);
-}
-
-// A name in a folder; "\\" between them, as a "\\?\" path takes no "/".
-inline std::string joined(const std::string& folder, std::string_view name) {
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
-        return folder + "\\" + std::string(name);
-    }
-    return folder + std::string(name);
 }
 
 // Closes a handle when it goes out of scope.
@@ -458,7 +431,7 @@ struct Folder::Handle {
 namespace lxe::files::win32 {
 
 inline std::string pathIn(const Folder& folder, std::string_view name) {
-    return joined(folder.handle().longPath, name);
+    return joinPath(folder.handle().longPath, name);
 }
 
 // How an opened folder's handle is held (see Folder::Handle).
@@ -470,7 +443,7 @@ constexpr DWORD kShareButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // opened folder is, never through a link: ELOOP for a link there, ENOTDIR
 // for anything but a folder.
 inline Result<Handle> openFolderIn(const std::string& parent, const std::string& name) {
-    const std::wstring path = longPath(joined(parent, name));
+    const std::wstring path = longPath(joinPath(parent, name));
     const DWORD pathAttributes = ::GetFileAttributesW(path.c_str());
     Handle folder(
         ::CreateFileW(path.c_str(), kFolderAccess, kShareButDelete, nullptr, OPEN_EXISTING,
