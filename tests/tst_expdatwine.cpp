@@ -373,6 +373,55 @@ private slots:
 
     // A file held open without sharing: refused once --wait runs out, with
     // nothing lost; saved once the holder lets go within --wait.
+    // The long form "\\?\Z:\..." that paths over 260 characters take: the
+    // history, a version, a compare and a restore find the versions in it,
+    // and name them with backslashes only.
+    void longFormHistory() {
+        const QString file = freshFolder(QStringLiteral("longform"), startTable());
+        // The long form takes "\" alone: no "/" is read as a separator in it.
+        const QString spelled = QStringLiteral("\\\\?\\Z:") +
+                                QString(file).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        QCOMPARE(windows({QStringLiteral("set"), spelled, QStringLiteral("1=4321")}).code, 0);
+        const QByteArray edited = readAll(file);
+        QCOMPARE(windows({QStringLiteral("set"), spelled, QStringLiteral("1=99")}).code, 0);
+
+        const Run history = windows({QStringLiteral("history"), QStringLiteral("--json"), spelled});
+        QVERIFY2(history.code == 0, qPrintable(history.err));
+        QVERIFY2(history.out.contains(QLatin1String("Exp.dat.history\\\\000002.dat")),
+                 qPrintable(history.out));
+        QVERIFY2(!history.out.contains(QLatin1Char('/')), qPrintable(history.out));
+        const Run version = windows(
+            {QStringLiteral("show"), QStringLiteral("--csv"), spelled + QStringLiteral("@2")});
+        QVERIFY2(version.code == 0, qPrintable(version.err));
+        QVERIFY2(version.out.contains(QLatin1String("\n1,1,4321\n")), qPrintable(version.out));
+        const Run compared =
+            windows({QStringLiteral("diff"), spelled + QStringLiteral("@1"), spelled});
+        QVERIFY2(compared.code == 1, qPrintable(compared.err + compared.out));
+        const Run restored = windows({QStringLiteral("restore"), spelled, QStringLiteral("2")});
+        QVERIFY2(restored.code == 0, qPrintable(restored.err));
+        QCOMPARE(readAll(file), edited);
+    }
+
+    // One file named twice, the second time through "..", with backslashes:
+    // scaled once, and said to be the same file, as on Linux.
+    void oneFileNamedTwiceScaledOnce() {
+        const QString file = freshFolder(QStringLiteral("twice"), startTable());
+        const QString linux = freshFolder(QStringLiteral("twice-linux"), startTable());
+        const QString first = QStringLiteral("twice\\Exp.dat");
+        const QString second = QStringLiteral("twice\\..\\twice\\Exp.dat");
+        const Run got = windows({QStringLiteral("scale"), QStringLiteral("--index"),
+                                 QStringLiteral("2"), first, second});
+        QVERIFY2(got.code == 0, qPrintable(got.err));
+        QVERIFY2(got.err.contains(QLatin1String("the same file as twice\\Exp.dat, already scaled")),
+                 qPrintable(got.err));
+        QVERIFY2(!got.err.contains(QLatin1String("hard link")), qPrintable(got.err));
+        QCOMPARE(
+            runCli({QStringLiteral("scale"), QStringLiteral("--index"), QStringLiteral("2"), linux})
+                .code,
+            0);
+        QCOMPARE(readAll(file), readAll(linux));
+    }
+
     void heldOpenFile_data() {
         QTest::addColumn<int>("holdSeconds");
         QTest::addColumn<QString>("wait");
