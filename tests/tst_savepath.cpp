@@ -911,16 +911,9 @@ void TestSavePath::failedReplacePutsBackupBack() {
     QCOMPARE(saveLeftovers(layout.folder), QStringList());
 }
 
-namespace {
-
-enum class BackupBefore { None, SameAsFile, Other };
-
-} // namespace
-
-Q_DECLARE_METATYPE(BackupBefore)
-
 void TestSavePath::leftoversOfAKilledSaveCleared_data() {
-    QTest::addColumn<BackupBefore>("backupBefore");
+    // The backup beside the file before the save; none when empty.
+    QTest::addColumn<QByteArray>("backupBefore");
     QTest::addColumn<bool>("edit");
     QTest::addColumn<QByteArray>("backupAfter");
 
@@ -929,25 +922,22 @@ void TestSavePath::leftoversOfAKilledSaveCleared_data() {
     const QByteArray loaded = toQt(loadedBytes());
     // The set-aside backup (olderBackup()) goes back where the killed save
     // never replaced the file: its new backup equals the file, or is gone.
-    QTest::newRow("no backup, nothing edited") << BackupBefore::None << false << older;
-    QTest::newRow("backup equal to the file, nothing edited")
-        << BackupBefore::SameAsFile << false << older;
-    QTest::newRow("another backup, nothing edited") << BackupBefore::Other << false << other;
-    QTest::newRow("no backup, edited") << BackupBefore::None << true << loaded;
-    QTest::newRow("backup equal to the file, edited") << BackupBefore::SameAsFile << true << loaded;
-    QTest::newRow("another backup, edited") << BackupBefore::Other << true << loaded;
+    QTest::newRow("no backup, nothing edited") << QByteArray() << false << older;
+    QTest::newRow("backup equal to the file, nothing edited") << loaded << false << older;
+    QTest::newRow("another backup, nothing edited") << other << false << other;
+    QTest::newRow("no backup, edited") << QByteArray() << true << loaded;
+    QTest::newRow("backup equal to the file, edited") << loaded << true << loaded;
+    QTest::newRow("another backup, edited") << other << true << loaded;
 }
 
 void TestSavePath::leftoversOfAKilledSaveCleared() {
-    QFETCH(BackupBefore, backupBefore);
+    QFETCH(QByteArray, backupBefore);
     QFETCH(bool, edit);
     QFETCH(QByteArray, backupAfter);
     const Layout layout = layOut(false);
     QVERIFY(!layout.folder.empty());
-    if (backupBefore == BackupBefore::SameAsFile) {
-        QVERIFY(writeBytes(layout.backup, loadedBytes()));
-    } else if (backupBefore == BackupBefore::Other) {
-        QVERIFY(writeBytes(layout.backup, testbytes::twoLevelFile("3")));
+    if (!backupBefore.isEmpty()) {
+        QVERIFY(writeBytes(layout.backup, fromQt(backupBefore)));
     }
     // What a killed save leaves: half-written temporary files and the
     // previous backup set aside; and a file of the operator's that is none of those.
