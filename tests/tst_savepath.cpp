@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <linux/fs.h>
 #include <optional>
@@ -34,6 +35,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace lxe;
@@ -327,112 +329,48 @@ std::optional<Outcome> saveWithIndexTwoAs(const Account& account, const std::str
     return decode(text);
 }
 
-// Sets the immutable attribute as chattr +i does, and clears it again when destroyed.
-class Immutable {
-public:
-    // 0 when set, else the errno that refused it.
-    int set(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return errno;
-        }
-        int flags = 0;
-        int failure = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+// Sets or clears the immutable attribute as chattr +i and -i do: 0 when
+// done, else the errno that refused it.
+int setImmutable(const std::string& path, bool immutable) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int flags = 0;
+    int failure = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        failure = errno;
+    } else {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
             failure = errno;
-        } else {
-            flags |= FS_IMMUTABLE_FL;
-            if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
-                failure = errno;
-            }
-        }
-        ::close(fd);
-        if (failure == 0) {
-            path_ = path;
-        }
-        return failure;
-    }
-    ~Immutable() {
-        if (path_.empty()) {
-            return;
-        }
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0) {
-            ::close(fd);
         }
     }
+    ::close(fd);
+    return failure;
+}
 
-private:
-    std::string path_;
-};
+QString reasonText(int systemError) {
+    return QString::fromLocal8Bit(std::strerror(systemError));
+}
 
-// A bind mount of one file over another, as containers mount single files;
-// undone when destroyed.
-class BindMount {
+// What a row changed beyond its files, put back last first however the row
+// ends: an attribute, a mount or a folder's mode left behind would keep the
+// temporary folder from being removed, and a mount would outlive the test.
+class Undo {
 public:
-    int mount(const std::string& source, const std::string& target) {
-        if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            return errno;
-        }
-        target_ = target;
-        return 0;
-    }
-    // The folder on itself, read-only.
-    int mountReadOnly(const std::string& folder) {
-        if (const int refused = mount(folder, folder); refused != 0) {
-            return refused;
-        }
-        return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                       nullptr) == 0
-                   ? 0
-                   : errno;
-    }
-    ~BindMount() {
-        if (!target_.empty()) {
-            ::umount2(target_.c_str(), MNT_DETACH);
+    Undo() = default;
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+    ~Undo() {
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+            (*step)();
         }
     }
+    void add(std::function<void()> step) { steps_.push_back(std::move(step)); }
 
 private:
-    std::string target_;
-};
-
-// Gives a folder its write bits back, so that the temporary folder can go.
-class FolderMode {
-public:
-    void set(const std::string& folder, mode_t mode) {
-        folder_ = folder;
-        ::chmod(folder.c_str(), mode);
-    }
-    ~FolderMode() {
-        if (!folder_.empty()) {
-            ::chmod(folder_.c_str(), 0755);
-        }
-    }
-
-private:
-    std::string folder_;
-};
-
-enum class Condition {
-    RegularFile,
-    LinkedFile,      // Exp.dat is a symbolic link to a file in another folder
-    LinkedBackup,    // Exp.dat.sav is a symbolic link to a file that is no backup
-    HardLinked,      // Exp.dat has a second name
-    OtherOwner,      // nobody:nogroup, mode 0640
-    PrivateFile,     // mode 0600
-    ReadOnlyFile,    // mode 0444
-    Immutable,       // chattr +i
-    ReadOnlyFolder,  // no write permission on the folder for the one who saves
-    NotUtf8Folder,   // a folder whose name is not UTF-8
-    MountedOnItsOwn, // a bind mount of a single file
-    ReadOnlyMount,   // the folder mounted read-only
-    OwnerNotGiven    // root's file in a folder of nobody's, who saves
+    std::vector<std::function<void()>> steps_;
 };
 
 // Where a test's Exp.dat and its backup lie.
@@ -443,10 +381,239 @@ struct Layout {
     std::string backup; // its backup
 };
 
+// The folder under one condition, while its row runs.
+struct Scene {
+    std::string root; // the test's temporary folder
+    Layout layout;
+    // Who saves, when not the test's own user: root writes into any folder.
+    std::optional<Account> saver;
+    // Files around Exp.dat, with the bytes the save must leave in them.
+    std::vector<std::pair<std::string, Bytes>> untouched;
+    // Why the condition cannot be brought about here; the row is skipped.
+    std::string skip;
+    Undo undo;
+};
+
+// How a save under a condition is refused, by it and by its dry run alike.
+struct Refusal {
+    ErrorCode code = ErrorCode::Other;
+    int systemError = 0;
+    // The error's value, which its message names beside the file; not
+    // checked when null.
+    const char* value = nullptr;
+};
+
+// A condition of the folder a save can meet: how to bring it about, and
+// what the save does under it.
+struct Condition {
+    const char* name;
+    bool withBackup = false; // an older Exp.dat.sav beside the file to begin with
+    // Turns Script/Exp.dat, as layOut leaves it, into the condition. Fails
+    // the row with QVERIFY or QCOMPARE, or sets the scene's skip.
+    std::function<void(Scene&)> arrange = nullptr;
+    // No refusal: the save goes through.
+    std::optional<Refusal> refused = std::nullopt;
+    // What the condition asks beyond the checks every row makes.
+    std::function<void(const Scene&)> check = nullptr;
+};
+
+// The account nobody, to give files to or save as; only root can, so the
+// row is skipped for `why` otherwise.
+std::optional<Account> nobodyWhenRoot(Scene& scene, const char* why) {
+    const auto account = nobody();
+    if (::geteuid() != 0 || !account) {
+        scene.skip = why;
+        return std::nullopt;
+    }
+    return account;
+}
+
+std::string secondNameOf(const Layout& layout) {
+    return layout.folder + "/second-name.dat";
+}
+
+// Every condition saveUnder runs; a new condition is one more row.
+const std::vector<Condition>& conditions() {
+    static const std::vector<Condition> rows{
+        {.name = "regular file", .withBackup = false},
+        {.name = "regular file over an older backup", .withBackup = true},
+        {.name = "link to a file in another folder",
+         .withBackup = true,
+         .arrange =
+             [](Scene& scene) {
+                 Layout& layout = scene.layout;
+                 const std::string elsewhere = scene.root + "/elsewhere";
+                 QCOMPARE(::mkdir(elsewhere.c_str(), 0755), 0);
+                 QCOMPARE(::rename(layout.file.c_str(), (elsewhere + "/real.dat").c_str()), 0);
+                 QCOMPARE(::rename(layout.backup.c_str(), (elsewhere + "/real.dat.sav").c_str()),
+                          0);
+                 QCOMPARE(::symlink("../elsewhere/real.dat", layout.path.c_str()), 0);
+                 layout.file = elsewhere + "/real.dat";
+                 layout.backup = layout.file + ".sav";
+             },
+         .check =
+             [](const Scene& scene) {
+                 // The link stays a link to the same place; nothing lands beside it.
+                 const Layout& layout = scene.layout;
+                 QVERIFY(isLink(layout.path));
+                 char target[256] = {};
+                 QVERIFY(::readlink(layout.path.c_str(), target, sizeof target - 1) > 0);
+                 QCOMPARE(QByteArray(target), QByteArray("../elsewhere/real.dat"));
+                 QVERIFY(!statOf(layout.path + ".sav"));
+             }},
+        {.name = "backup a link to another file",
+         .withBackup = false,
+         .arrange =
+             [](Scene& scene) {
+                 const std::string victim = scene.root + "/victim";
+                 QVERIFY(writeBytes(victim, victimBytes()));
+                 QCOMPARE(::symlink(victim.c_str(), scene.layout.backup.c_str()), 0);
+                 scene.untouched.emplace_back(victim, victimBytes());
+             }},
+        {.name = "file with a second name",
+         .withBackup = true,
+         .arrange =
+             [](Scene& scene) {
+                 const std::string secondName = secondNameOf(scene.layout);
+                 QCOMPARE(::link(scene.layout.file.c_str(), secondName.c_str()), 0);
+                 scene.untouched.emplace_back(secondName, loadedBytes());
+             },
+         .check =
+             [](const Scene& scene) {
+                 // The rename splits the two names: the other one keeps the old bytes.
+                 const auto second = statOf(secondNameOf(scene.layout));
+                 const auto file = statOf(scene.layout.file);
+                 QVERIFY(second && file);
+                 QVERIFY(second->st_ino != file->st_ino);
+             }},
+        {.name = "nobody:nogroup, mode 0640",
+         .withBackup = true,
+         .arrange =
+             [](Scene& scene) {
+                 const auto account = nobodyWhenRoot(
+                     scene, "giving a file to nobody:nogroup needs root and those accounts");
+                 if (!account) {
+                     return;
+                 }
+                 QCOMPARE(::chown(scene.layout.file.c_str(), account->uid, account->gid), 0);
+                 QCOMPARE(::chmod(scene.layout.file.c_str(), 0640), 0);
+             }},
+        {.name = "mode 0600 over a 0644 backup",
+         .withBackup = true,
+         .arrange = [](Scene& scene) { QCOMPARE(::chmod(scene.layout.file.c_str(), 0600), 0); }},
+        {.name = "folder named caf\\xe9, not UTF-8",
+         .withBackup = true,
+         .arrange =
+             [](Scene& scene) {
+                 const std::string folder = scene.root + "/caf\xe9";
+                 QCOMPARE(::rename(scene.layout.folder.c_str(), folder.c_str()), 0);
+                 scene.layout.folder = folder;
+                 scene.layout.path = scene.layout.file = folder + "/Exp.dat";
+                 scene.layout.backup = scene.layout.file + ".sav";
+             }},
+        {.name = "mode 0444",
+         .withBackup = true,
+         .arrange = [](Scene& scene) { QCOMPARE(::chmod(scene.layout.file.c_str(), 0444), 0); },
+         .refused = Refusal{ErrorCode::WriteProtected, 0, "0444"}},
+        {.name = "immutable",
+         .withBackup = true,
+         .arrange =
+             [](Scene& scene) {
+                 const std::string file = scene.layout.file;
+                 if (const int refused = setImmutable(file, true); refused != 0) {
+                     scene.skip = QStringLiteral("the immutable attribute cannot be set here: %1")
+                                      .arg(reasonText(refused))
+                                      .toStdString();
+                     return;
+                 }
+                 scene.undo.add([file] { setImmutable(file, false); });
+             },
+         .refused = Refusal{ErrorCode::CannotReplace, EPERM}},
+        {.name = "folder without write permission",
+         .withBackup = true,
+         .arrange =
+             [](Scene& scene) {
+                 const Layout& layout = scene.layout;
+                 if (::geteuid() == 0) {
+                     // Everything belongs to nobody, who saves: only the folder's mode stops it.
+                     scene.saver = nobody();
+                     if (!scene.saver) {
+                         scene.skip = "saving as another user needs the account nobody";
+                         return;
+                     }
+                     for (const std::string& path : {layout.folder, layout.file, layout.backup}) {
+                         QCOMPARE(::chown(path.c_str(), scene.saver->uid, scene.saver->gid), 0);
+                     }
+                 }
+                 const std::string folder = layout.folder;
+                 scene.undo.add([folder] { ::chmod(folder.c_str(), 0755); });
+                 QCOMPARE(::chmod(folder.c_str(), 0555), 0);
+             },
+         .refused = Refusal{ErrorCode::CannotBackUp, EACCES}},
+        {.name = "file mounted on its own",
+         .withBackup = true,
+         .arrange =
+             [](Scene& scene) {
+                 // As containers mount single files.
+                 const std::string source = scene.root + "/mounted-source";
+                 const std::string file = scene.layout.file;
+                 QVERIFY(writeBytes(source, loadedBytes()));
+                 scene.untouched.emplace_back(source, loadedBytes());
+                 if (::mount(source.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                     const int refused = errno;
+                     scene.skip = QStringLiteral("a file cannot be bind-mounted here: %1")
+                                      .arg(reasonText(refused))
+                                      .toStdString();
+                     return;
+                 }
+                 scene.undo.add([file] { ::umount2(file.c_str(), MNT_DETACH); });
+             },
+         .refused = Refusal{ErrorCode::CannotReplace, EBUSY}},
+        {.name = "folder mounted read-only",
+         .withBackup = true,
+         .arrange =
+             [](Scene& scene) {
+                 // The folder bound on itself, then made read-only.
+                 const std::string folder = scene.layout.folder;
+                 int refused = 0;
+                 if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                     refused = errno;
+                 } else {
+                     scene.undo.add([folder] { ::umount2(folder.c_str(), MNT_DETACH); });
+                     if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                                 nullptr) != 0) {
+                         refused = errno;
+                     }
+                 }
+                 if (refused != 0) {
+                     scene.skip = QStringLiteral("a folder cannot be mounted read-only here: %1")
+                                      .arg(reasonText(refused))
+                                      .toStdString();
+                 }
+             },
+         .refused = Refusal{ErrorCode::CannotBackUp, EROFS}},
+        {.name = "an owner the saver cannot give",
+         .withBackup = true,
+         .arrange =
+             [](Scene& scene) {
+                 // Root's file in a folder of nobody's, who saves.
+                 scene.saver = nobodyWhenRoot(
+                     scene, "saving root's file as nobody needs root and that account");
+                 if (!scene.saver) {
+                     return;
+                 }
+                 QCOMPARE(::chown(scene.layout.folder.c_str(), scene.saver->uid, scene.saver->gid),
+                          0);
+                 QCOMPARE(::chmod(scene.layout.file.c_str(), 0666), 0);
+             },
+         .refused = Refusal{ErrorCode::CannotKeepOwner, EPERM}},
+    };
+    return rows;
+}
+
 } // namespace
 
-Q_DECLARE_METATYPE(Condition)
-Q_DECLARE_METATYPE(lxe::ErrorCode)
+Q_DECLARE_METATYPE(const Condition*)
 
 class TestSavePath : public QObject {
     Q_OBJECT
@@ -512,165 +679,56 @@ Layout TestSavePath::layOut(bool withBackup) {
 }
 
 void TestSavePath::saveUnder_data() {
-    QTest::addColumn<Condition>("condition");
-    QTest::addColumn<bool>("withBackup");
-    QTest::addColumn<bool>("saves");
-    QTest::addColumn<lxe::ErrorCode>("code");
-    QTest::addColumn<int>("systemError");
-
-    const auto none = ErrorCode::Other;
-    QTest::newRow("regular file") << Condition::RegularFile << false << true << none << 0;
-    QTest::newRow("regular file over an older backup")
-        << Condition::RegularFile << true << true << none << 0;
-    QTest::newRow("link to a file in another folder")
-        << Condition::LinkedFile << true << true << none << 0;
-    QTest::newRow("backup a link to another file")
-        << Condition::LinkedBackup << false << true << none << 0;
-    QTest::newRow("file with a second name") << Condition::HardLinked << true << true << none << 0;
-    QTest::newRow("nobody:nogroup, mode 0640")
-        << Condition::OtherOwner << true << true << none << 0;
-    QTest::newRow("mode 0600 over a 0644 backup")
-        << Condition::PrivateFile << true << true << none << 0;
-    QTest::newRow("folder named caf\\xe9, not UTF-8")
-        << Condition::NotUtf8Folder << true << true << none << 0;
-    QTest::newRow("mode 0444") << Condition::ReadOnlyFile << true << false
-                               << ErrorCode::WriteProtected << 0;
-    QTest::newRow("immutable") << Condition::Immutable << true << false << ErrorCode::CannotReplace
-                               << EPERM;
-    QTest::newRow("folder without write permission")
-        << Condition::ReadOnlyFolder << true << false << ErrorCode::CannotBackUp << EACCES;
-    QTest::newRow("file mounted on its own")
-        << Condition::MountedOnItsOwn << true << false << ErrorCode::CannotReplace << EBUSY;
-    QTest::newRow("folder mounted read-only")
-        << Condition::ReadOnlyMount << true << false << ErrorCode::CannotBackUp << EROFS;
-    QTest::newRow("an owner the saver cannot give")
-        << Condition::OwnerNotGiven << true << false << ErrorCode::CannotKeepOwner << EPERM;
+    QTest::addColumn<const Condition*>("condition");
+    for (const Condition& condition : conditions()) {
+        QTest::newRow(condition.name) << &condition;
+    }
 }
 
 void TestSavePath::saveUnder() {
-    QFETCH(Condition, condition);
-    QFETCH(bool, withBackup);
-    QFETCH(bool, saves);
-    QFETCH(lxe::ErrorCode, code);
-    QFETCH(int, systemError);
+    QFETCH(const Condition*, condition);
 
-    const bool root = ::geteuid() == 0;
-    const auto account = nobody();
-    Layout layout;
-    layout.folder = root_ + (condition == Condition::NotUtf8Folder ? "/caf\xe9" : "/Script");
-    layout.path = layout.folder + "/Exp.dat";
-    layout.file = layout.path;
-    QCOMPARE(::mkdir(layout.folder.c_str(), 0755), 0);
-
-    // The file a save writes, and the files around it that it must leave alone.
-    std::string victim;
-    std::string secondName;
-    std::string mountSource;
-    if (condition == Condition::LinkedFile) {
-        QCOMPARE(::mkdir((root_ + "/elsewhere").c_str(), 0755), 0);
-        layout.file = root_ + "/elsewhere/real.dat";
-        QCOMPARE(::symlink("../elsewhere/real.dat", layout.path.c_str()), 0);
+    Scene scene;
+    scene.root = root_;
+    scene.layout = layOut(condition->withBackup);
+    QVERIFY(!scene.layout.folder.empty());
+    if (condition->arrange) {
+        condition->arrange(scene);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
     }
-    layout.backup = layout.file + ".sav";
-    QVERIFY(writeBytes(layout.file, loadedBytes()));
-    if (withBackup) {
-        QVERIFY(writeBytes(layout.backup, olderBackup()));
+    if (!scene.skip.empty()) {
+        QSKIP(scene.skip.c_str());
     }
-
-    Immutable immutable;
-    BindMount mounted;
-    FolderMode folderMode;
-    switch (condition) {
-    case Condition::LinkedBackup:
-        victim = root_ + "/victim";
-        QVERIFY(writeBytes(victim, victimBytes()));
-        QCOMPARE(::symlink(victim.c_str(), layout.backup.c_str()), 0);
-        break;
-    case Condition::HardLinked:
-        secondName = layout.folder + "/second-name.dat";
-        QCOMPARE(::link(layout.file.c_str(), secondName.c_str()), 0);
-        break;
-    case Condition::OtherOwner:
-        if (!root || !account) {
-            QSKIP("giving a file to nobody:nogroup needs root and those accounts");
-        }
-        QCOMPARE(::chown(layout.file.c_str(), account->uid, account->gid), 0);
-        QCOMPARE(::chmod(layout.file.c_str(), 0640), 0);
-        break;
-    case Condition::PrivateFile:
-        QCOMPARE(::chmod(layout.file.c_str(), 0600), 0);
-        break;
-    case Condition::ReadOnlyFile:
-        QCOMPARE(::chmod(layout.file.c_str(), 0444), 0);
-        break;
-    case Condition::Immutable:
-        if (const int refused = immutable.set(layout.file); refused != 0) {
-            QSKIP(qPrintable(QStringLiteral("the immutable attribute cannot be set here: %1")
-                                 .arg(QString::fromLocal8Bit(std::strerror(refused)))));
-        }
-        break;
-    case Condition::ReadOnlyFolder:
-        if (root) {
-            // Everything belongs to nobody, who saves: only the folder's mode stops it.
-            if (!account) {
-                QSKIP("saving as another user needs the account nobody");
-            }
-            for (const std::string& path : {layout.folder, layout.file, layout.backup}) {
-                QCOMPARE(::chown(path.c_str(), account->uid, account->gid), 0);
-            }
-        }
-        folderMode.set(layout.folder, 0555);
-        break;
-    case Condition::ReadOnlyMount:
-        if (const int refused = mounted.mountReadOnly(layout.folder); refused != 0) {
-            QSKIP(qPrintable(QStringLiteral("a folder cannot be mounted read-only here: %1")
-                                 .arg(QString::fromLocal8Bit(std::strerror(refused)))));
-        }
-        break;
-    case Condition::OwnerNotGiven:
-        if (!root || !account) {
-            QSKIP("saving root's file as nobody needs root and that account");
-        }
-        QCOMPARE(::chown(layout.folder.c_str(), account->uid, account->gid), 0);
-        QCOMPARE(::chmod(layout.file.c_str(), 0666), 0);
-        break;
-    case Condition::MountedOnItsOwn:
-        mountSource = root_ + "/mounted-source";
-        QVERIFY(writeBytes(mountSource, loadedBytes()));
-        if (const int refused = mounted.mount(mountSource, layout.file); refused != 0) {
-            QSKIP(qPrintable(QStringLiteral("a file cannot be bind-mounted here: %1")
-                                 .arg(QString::fromLocal8Bit(std::strerror(refused)))));
-        }
-        break;
-    default:
-        break;
-    }
+    const Layout& layout = scene.layout;
 
     const auto fileBefore = statOf(layout.file);
     QVERIFY(fileBefore);
     const auto backupBefore = readBytes(layout.backup);
 
     std::optional<Outcome> outcome;
-    if ((condition == Condition::ReadOnlyFolder || condition == Condition::OwnerNotGiven) && root) {
-        // Root writes into any folder: the save runs as nobody.
-        outcome = saveWithIndexTwoAs(*account, layout.path);
-        QVERIFY2(outcome, "the child process saving as nobody did not report");
+    if (scene.saver) {
+        outcome = saveWithIndexTwoAs(*scene.saver, layout.path);
+        QVERIFY2(outcome, "the child process saving as another user did not report");
     } else {
         outcome = saveWithIndexTwo(layout.path);
     }
     QVERIFY2(outcome->loaded, outcome->message.c_str());
     // A dry run meets the refusal the save meets, without changing the folder.
-    QCOMPARE(outcome->dryCode, saves ? ErrorCode::Other : code);
-    QCOMPARE(outcome->drySystemError, saves ? 0 : systemError);
-    QCOMPARE(outcome->dryChanged, saves);
+    const Refusal none;
+    const Refusal& refused = condition->refused ? *condition->refused : none;
+    QCOMPARE(outcome->dryCode, refused.code);
+    QCOMPARE(outcome->drySystemError, refused.systemError);
+    QCOMPARE(outcome->dryChanged, !condition->refused);
     QVERIFY(!outcome->dryTouchedFolder);
     // A link's target as the system names it.
     const std::string expectedFile =
-        condition == Condition::LinkedFile ? canonical(layout.file) : layout.path;
+        layout.file != layout.path ? canonical(layout.file) : layout.path;
     const auto fileAfter = statOf(layout.file);
     QVERIFY(fileAfter);
 
-    if (saves) {
+    if (!condition->refused) {
         QVERIFY2(outcome->saved, outcome->message.c_str());
         QVERIFY(outcome->changed);
         QCOMPARE(QByteArray::fromStdString(outcome->file), QByteArray::fromStdString(expectedFile));
@@ -690,9 +748,17 @@ void TestSavePath::saveUnder() {
         }
     } else {
         QVERIFY(!outcome->saved);
-        QCOMPARE(outcome->code, code);
-        QCOMPARE(outcome->systemError, systemError);
+        QCOMPARE(outcome->code, refused.code);
+        QCOMPARE(outcome->systemError, refused.systemError);
         QCOMPARE(QByteArray::fromStdString(outcome->file), QByteArray::fromStdString(expectedFile));
+        if (refused.value != nullptr) {
+            QCOMPARE(QByteArray::fromStdString(outcome->value), QByteArray(refused.value));
+            // The message names the file and the value.
+            QVERIFY2(outcome->message.find(layout.path) != std::string::npos,
+                     outcome->message.c_str());
+            QVERIFY2(outcome->message.find(refused.value) != std::string::npos,
+                     outcome->message.c_str());
+        }
         QCOMPARE(shown(readBytes(layout.file)), toQt(loadedBytes()));
         QCOMPARE(shown(readBytes(layout.backup)), shown(backupBefore));
         QCOMPARE(fileAfter->st_ino, fileBefore->st_ino);
@@ -701,39 +767,20 @@ void TestSavePath::saveUnder() {
         QVERIFY(!statOf(expdat::historyFolderOf(layout.file)));
     }
 
-    switch (condition) {
-    case Condition::LinkedFile: {
-        // The link stays a link to the same place; nothing lands beside it.
-        QVERIFY(isLink(layout.path));
-        char target[256] = {};
-        QVERIFY(::readlink(layout.path.c_str(), target, sizeof target - 1) > 0);
-        QCOMPARE(QByteArray(target), QByteArray("../elsewhere/real.dat"));
-        QVERIFY(!statOf(layout.path + ".sav"));
-        QCOMPARE(saveLeftovers(root_ + "/elsewhere"), QStringList());
-        break;
+    for (const auto& [path, bytes] : scene.untouched) {
+        QCOMPARE(shown(readBytes(path)), toQt(bytes));
+        QVERIFY(!isLink(path));
     }
-    case Condition::LinkedBackup:
-        QCOMPARE(shown(readBytes(victim)), toQt(victimBytes()));
-        QVERIFY(!isLink(victim));
-        break;
-    case Condition::HardLinked:
-        // The rename splits the two names: the other one keeps the old bytes.
-        QCOMPARE(shown(readBytes(secondName)), toQt(loadedBytes()));
-        QVERIFY(statOf(secondName)->st_ino != fileAfter->st_ino);
-        break;
-    case Condition::ReadOnlyFile:
-        QCOMPARE(QByteArray::fromStdString(outcome->value), QByteArray("0444"));
-        // The message names the file and its mode.
-        QVERIFY2(outcome->message.find(layout.path) != std::string::npos, outcome->message.c_str());
-        QVERIFY2(outcome->message.find("0444") != std::string::npos, outcome->message.c_str());
-        break;
-    case Condition::MountedOnItsOwn:
-        QCOMPARE(shown(readBytes(mountSource)), toQt(loadedBytes()));
-        break;
-    default:
-        break;
+    if (condition->check) {
+        condition->check(scene);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
     }
+    // Neither beside the name it was given nor beside the file it wrote.
     QCOMPARE(saveLeftovers(layout.folder), QStringList());
+    const std::string fileFolder = layout.file.substr(0, layout.file.rfind('/'));
+    QCOMPARE(saveLeftovers(fileFolder), QStringList());
 }
 
 void TestSavePath::unchangedBytesWriteNothing_data() {
@@ -864,16 +911,9 @@ void TestSavePath::failedReplacePutsBackupBack() {
     QCOMPARE(saveLeftovers(layout.folder), QStringList());
 }
 
-namespace {
-
-enum class BackupBefore { None, SameAsFile, Other };
-
-} // namespace
-
-Q_DECLARE_METATYPE(BackupBefore)
-
 void TestSavePath::leftoversOfAKilledSaveCleared_data() {
-    QTest::addColumn<BackupBefore>("backupBefore");
+    // The backup beside the file before the save; none when empty.
+    QTest::addColumn<QByteArray>("backupBefore");
     QTest::addColumn<bool>("edit");
     QTest::addColumn<QByteArray>("backupAfter");
 
@@ -882,25 +922,22 @@ void TestSavePath::leftoversOfAKilledSaveCleared_data() {
     const QByteArray loaded = toQt(loadedBytes());
     // The set-aside backup (olderBackup()) goes back where the killed save
     // never replaced the file: its new backup equals the file, or is gone.
-    QTest::newRow("no backup, nothing edited") << BackupBefore::None << false << older;
-    QTest::newRow("backup equal to the file, nothing edited")
-        << BackupBefore::SameAsFile << false << older;
-    QTest::newRow("another backup, nothing edited") << BackupBefore::Other << false << other;
-    QTest::newRow("no backup, edited") << BackupBefore::None << true << loaded;
-    QTest::newRow("backup equal to the file, edited") << BackupBefore::SameAsFile << true << loaded;
-    QTest::newRow("another backup, edited") << BackupBefore::Other << true << loaded;
+    QTest::newRow("no backup, nothing edited") << QByteArray() << false << older;
+    QTest::newRow("backup equal to the file, nothing edited") << loaded << false << older;
+    QTest::newRow("another backup, nothing edited") << other << false << other;
+    QTest::newRow("no backup, edited") << QByteArray() << true << loaded;
+    QTest::newRow("backup equal to the file, edited") << loaded << true << loaded;
+    QTest::newRow("another backup, edited") << other << true << loaded;
 }
 
 void TestSavePath::leftoversOfAKilledSaveCleared() {
-    QFETCH(BackupBefore, backupBefore);
+    QFETCH(QByteArray, backupBefore);
     QFETCH(bool, edit);
     QFETCH(QByteArray, backupAfter);
     const Layout layout = layOut(false);
     QVERIFY(!layout.folder.empty());
-    if (backupBefore == BackupBefore::SameAsFile) {
-        QVERIFY(writeBytes(layout.backup, loadedBytes()));
-    } else if (backupBefore == BackupBefore::Other) {
-        QVERIFY(writeBytes(layout.backup, testbytes::twoLevelFile("3")));
+    if (!backupBefore.isEmpty()) {
+        QVERIFY(writeBytes(layout.backup, fromQt(backupBefore)));
     }
     // What a killed save leaves: half-written temporary files and the
     // previous backup set aside; and a file of the operator's that is none of those.
