@@ -201,6 +201,7 @@ constexpr std::array kSystemReasons{
     SystemReason{EDQUOT, "quota de disque dépassé", "disk quota exceeded"},
     SystemReason{EROFS, "système de fichiers en lecture seule", "read-only file system"},
     SystemReason{EBUSY, "périphérique ou ressource occupé", "device or resource busy"},
+    SystemReason{kHeldOpenErrno, kHeldOpenReason.french.data(), kHeldOpenReason.english.data()},
     SystemReason{ENOTDIR, "un élément du chemin n’est pas un dossier",
                  "a part of the path is not a folder"},
     SystemReason{EISDIR, "c’est un dossier", "it is a folder"},

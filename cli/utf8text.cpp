@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "messagetext.h"
+#include "pathtext.h"
 
 #include <cerrno>
 
@@ -62,14 +63,10 @@ std::string shownText(std::string_view text) {
 }
 
 std::string shownName(std::string_view name) {
-#ifdef _WIN32
-    // A backslash separates folders there and is in no name: it stays as
-    // it is, and the names (UTF-16 made UTF-8) hold no other byte to tell
-    // apart from it.
-    return shown(name, false);
-#else
-    return shown(name, true);
-#endif
+    // Where a backslash separates folders it is in no name: it stays as it
+    // is, and the names (UTF-16 made UTF-8) hold no other byte to tell apart
+    // from it. Elsewhere it is a letter of a name, escaped as one.
+    return shown(name, !files::isSeparator('\\'));
 }
 
 namespace {

@@ -193,7 +193,7 @@ public:
     Result<void> refusals(const std::string&, const std::string&, const std::string&,
                           const OldFile& old) override {
         if (static_cast<const WinOldFile&>(old).readOnly) {
-            return plainError(ErrorCode::WriteProtected, "read-only");
+            return plainError(ErrorCode::ReadOnlyAttribute);
         }
         return {};
     }

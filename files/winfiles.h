@@ -28,7 +28,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // The errno that stands for a system error code in an Error: the messages,
 // the window's words and --json's systemError are the same as on POSIX.
-// A file another program holds open without sharing it is EBUSY.
+// A file another program holds open without sharing it is kHeldOpenErrno.
 inline int errnoOf(DWORD code) {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -44,7 +44,7 @@ inline int errnoOf(DWORD code) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE:
-        return EBUSY;
+        return kHeldOpenErrno;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;

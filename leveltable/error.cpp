@@ -111,11 +111,9 @@ std::string partOf(const Error& error, const ErrorStyle& style, std::string_view
         return style.notNumber(error);
     }
     if (name == "busy") {
-#ifndef _WIN32
         if (error.systemError == EBUSY) {
             return std::string(wordsIn(kMountedAlone, language));
         }
-#endif
         return {};
     }
     if (name == "server") {
@@ -165,12 +163,9 @@ ErrorStyle englishStyle() {
 }
 
 std::string systemReason(int systemError) {
-#ifdef _WIN32
-    // The Windows file access gives a sharing violation as EBUSY.
-    if (systemError == EBUSY) {
-        return "another program has it open without sharing it (a running game server may)";
+    if (systemError == kHeldOpenErrno) {
+        return std::string(kHeldOpenReason.english);
     }
-#endif
     return std::strerror(systemError);
 }
 

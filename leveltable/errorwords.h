@@ -94,9 +94,14 @@
       "il n’y a pas de niveau {record} où la ranger")                                                    \
     /* Saving. */                                                                                        \
     X(NoTable, "noTable", "no level table is loaded", "aucune table de niveaux n’est chargée")           \
-    X(WriteProtected, "writeProtected", LXE_WRITE_PROTECTED_ENGLISH,                                     \
+    X(WriteProtected, "writeProtected",                                                                  \
+      "it is write-protected (mode {value}, no write permission for anyone); nothing was changed",       \
       "il est protégé en écriture (mode {value}, aucun droit d’écriture pour personne) ; rien "    \
       "n’a été modifié")                                                                                 \
+    /* Windows has no mode bits: a file that refuses writing has its read-only attribute set. */         \
+    X(ReadOnlyAttribute, "readOnlyAttribute",                                                            \
+      "it is read-only (its read-only attribute is set); nothing was changed",                           \
+      "il est en lecture seule (son attribut lecture seule est posé) ; rien n’a été modifié")            \
     X(ChangedOnDisk, "changedOnDisk",                                                                    \
       "the file was changed on disk since it was loaded; nothing was changed. Reload it and make "       \
       "the edit again",                                                                                  \
@@ -368,16 +373,6 @@
     "n’en est "                                                                                  \
     "employé"
 
-// Windows has no mode bits: a file that refuses writing has its read-only
-// attribute set.
-#ifdef _WIN32
-#define LXE_WRITE_PROTECTED_ENGLISH                                                                \
-    "it is read-only (its read-only attribute is set); nothing was changed"
-#else
-#define LXE_WRITE_PROTECTED_ENGLISH                                                                \
-    "it is write-protected (mode {value}, no write permission for anyone); nothing was changed"
-#endif
-
 namespace lxe {
 
 // What went wrong, as a code the window and the command line put in their
@@ -425,8 +420,8 @@ inline constexpr std::array kStageWords{
     Words{"{file}, ", "{file}, "},
 };
 // Its name in JSON reports (null for None).
-inline constexpr std::array<std::string_view, 8> kStageJson{
-    "", "read", "load", "save", "write", "list", "edit", "import"};
+inline constexpr std::array<std::string_view, 8> kStageJson{"",      "read", "load", "save",
+                                                            "write", "list", "edit", "import"};
 static_assert(kStageWords.size() == static_cast<std::size_t>(ErrorStage::Import) + 1 &&
                   kStageJson.size() == kStageWords.size(),
               "every ErrorStage needs its words and its JSON name");
@@ -460,6 +455,10 @@ inline constexpr Words kMountedAlone{
     " (it looks mounted on its own, as containers mount single files: mount its folder instead)",
     " (il semble monté à part, comme les conteneurs montent un fichier seul : montez plutôt son "
     "dossier)"};
+// The reason for kHeldOpenErrno.
+inline constexpr Words kHeldOpenReason{
+    "another program has it open without sharing it (a running game server may)",
+    "un autre programme l’a ouvert sans le partager (un serveur de jeu en marche peut le faire)"};
 inline constexpr Words kTab{"a tab", "une tabulation"};
 // Why a formula's value is no experience: NaN, +Infinity, -Infinity, below 0.
 inline constexpr std::array kUnfitValues{

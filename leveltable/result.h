@@ -2,6 +2,7 @@
 
 #include "errorwords.h"
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <string>
@@ -78,6 +79,11 @@ Error finished(Error error);
 
 // The same error, now said of a file at a stage ("cannot load FILE: ...").
 Error atStage(Error error, ErrorStage stage, std::string file);
+
+// The errno the file layer gives for a file that another program holds open
+// without sharing it (Windows' sharing and lock violations): no other cause
+// gives it for a data file, and its reason says so (kHeldOpenReason).
+inline constexpr int kHeldOpenErrno = ETXTBSY;
 
 // The system's wording of an errno.
 std::string systemReason(int systemError);

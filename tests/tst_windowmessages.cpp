@@ -427,6 +427,11 @@ void TestWindowMessages::systemReasons_data() {
                                            << "read-only file system";
     QTest::newRow("busy") << EBUSY << "périphérique ou ressource occupé"
                           << "device or resource busy";
+    QTest::newRow("held open by another program")
+        << lxe::kHeldOpenErrno
+        << "un autre programme l’a ouvert sans le partager (un serveur de jeu en marche peut le "
+           "faire)"
+        << "another program has it open without sharing it (a running game server may)";
     QTest::newRow("not permitted") << EPERM << "opération non permise"
                                    << "operation not permitted";
     QTest::newRow("a file in the path") << ENOTDIR << "un élément du chemin n’est pas un dossier"
