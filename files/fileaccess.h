@@ -12,11 +12,11 @@
 #include <vector>
 
 // Every call the tools make on the file system, behind one small interface.
-// Each system has three files of its own, which CMake picks: POSIX has
-// fileaccess_posix.cpp (reading, locking, listing), replacefile_posix.cpp
-// (the save) and posixfiles.h between them; Windows has fileaccess_win32.cpp,
-// replacefile_win32.cpp and winfiles.h. A port to another system writes its
-// own three.
+// Reading, locking, listing and resolving a path are each system's own
+// (fileaccess_posix.cpp with posixfiles.h, fileaccess_win32.cpp with
+// winfiles.h); the save is written once (replacefile.cpp) over the calls
+// each system's SaveFolder gives (savefolder.h). A port to another system
+// writes those.
 namespace lxe::files {
 
 using Bytes = std::vector<char>;
