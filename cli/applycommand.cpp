@@ -162,6 +162,37 @@ Result<std::string> chooseIndex(editor::EditSession& session, const Declared& de
                  ": the table is not the one the target was declared for. Nothing was written.");
 }
 
+// The declared edits, in order: LevelMax, the levels, the index; each one
+// done is named in `steps`.
+Result<void> applyEdits(editor::EditSession& session, const Declared& declared,
+                        const std::optional<expdat::LoadedTable>& before,
+                        std::vector<std::string>& steps) {
+    int levelMax = session.levelMax();
+    if (declared.levelMax) {
+        levelMax = *declared.levelMax;
+        if (auto set = session.setLevelMax(levelMax); !set) {
+            return set.error();
+        }
+        steps.push_back("LevelMax " + std::to_string(levelMax));
+    }
+    if (!declared.edits.empty()) {
+        if (auto stored = storeLevels(session, declared.file, declared.edits); !stored) {
+            return stored.error();
+        }
+        steps.push_back(std::to_string(declared.edits.size()) +
+                        (declared.edits.size() == 1 ? " level set" : " levels set"));
+    }
+    if (declared.index) {
+        const auto chosen =
+            chooseIndex(session, declared, levelMax, declared.csv ? nullptr : &*before);
+        if (!chosen) {
+            return chosen.error();
+        }
+        steps.push_back(chosen.value());
+    }
+    return {};
+}
+
 } // namespace
 
 int runApply(const CommandLine& line, const Io& io) {
@@ -225,31 +256,9 @@ int runApply(const CommandLine& line, const Io& io) {
         before = session.loaded();
     }
 
-    int levelMax = session.levelMax();
-    if (declared.levelMax) {
-        levelMax = *declared.levelMax;
-        if (auto set = session.setLevelMax(levelMax); !set) {
-            report.failed(file, set.error(), before);
-            return report.finish();
-        }
-        steps.push_back("LevelMax " + std::to_string(levelMax));
-    }
-    if (!declared.edits.empty()) {
-        if (auto stored = storeLevels(session, file, declared.edits); !stored) {
-            report.failed(file, stored.error(), before);
-            return report.finish();
-        }
-        steps.push_back(std::to_string(declared.edits.size()) +
-                        (declared.edits.size() == 1 ? " level set" : " levels set"));
-    }
-    if (declared.index) {
-        const auto chosen =
-            chooseIndex(session, declared, levelMax, declared.csv ? nullptr : &*before);
-        if (!chosen) {
-            report.failed(file, chosen.error(), before);
-            return report.finish();
-        }
-        steps.push_back(chosen.value());
+    if (auto edited = applyEdits(session, declared, before, steps); !edited) {
+        report.failed(file, edited.error(), before);
+        return report.finish();
     }
 
     const auto saved = saveEdit(session, file, before, line);
