@@ -1,6 +1,8 @@
 #include "fileaccess.h"
 #include "pathtext.h"
 #include "posixfiles.h"
+#include "readbounded.h"
+#include "resolvesafely.h"
 
 #include <algorithm>
 #include <array>
@@ -29,35 +31,18 @@ Result<Bytes> posix::readOpened(int fd, std::size_t maxBytes) {
     if (!S_ISREG(info.st_mode)) {
         return plainError(ErrorCode::NotRegularFile);
     }
-    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        return plainError(ErrorCode::TooLarge, std::to_string(info.st_size));
-    }
-    Bytes bytes(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > maxBytes) {
-                return plainError(ErrorCode::TooLarge, "more than " + std::to_string(maxBytes));
-            }
-            bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return systemError(ErrorCode::CannotRead, errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled > maxBytes) {
-        return plainError(ErrorCode::TooLarge, std::to_string(filled));
-    }
-    bytes.resize(filled);
-    return bytes;
+    return readBounded(static_cast<std::uint64_t>(info.st_size), maxBytes,
+                       [fd](char* buffer, std::size_t room) -> Result<std::size_t> {
+                           for (;;) {
+                               const ssize_t got = ::read(fd, buffer, room);
+                               if (got >= 0) {
+                                   return static_cast<std::size_t>(got);
+                               }
+                               if (errno != EINTR) {
+                                   return systemError(ErrorCode::CannotRead, errno);
+                               }
+                           }
+                       });
 }
 
 Result<Bytes> posix::readAt(int folder, const std::string& name, std::size_t maxBytes) {
@@ -283,7 +268,8 @@ private:
     }
 };
 
-// Resolves `path` safely (see openFileFolder) to an opened folder and a name.
+} // namespace
+
 Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
     auto start = startAt(!path.empty() && path.front() == '/');
     if (!start) {
@@ -311,8 +297,6 @@ Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
                         std::move(shown), walk.throughLink};
 }
 
-} // namespace
-
 Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
     auto file = resolveSafely(path, true);
     if (!file) {
@@ -325,22 +309,6 @@ Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::
     return readAt(fdOf(folder), name, maxBytes);
 }
 
-Result<FileInFolder> openFileFolder(const std::string& path) {
-    auto file = resolveSafely(path, true);
-    if (file && (file.value().name == "." || file.value().name == "..")) {
-        return plainError(ErrorCode::NotRegularFile);
-    }
-    return file;
-}
-
-Result<FileInFolder> openParentFolder(const std::string& path) {
-    auto file = resolveSafely(path, false);
-    if (file && (file.value().name == "." || file.value().name == "..")) {
-        return plainError(ErrorCode::NotRegularFile);
-    }
-    return file;
-}
-
 Result<Folder> openSubfolder(const Folder& folder, const std::string& name) {
     const int fd =
         ::openat(fdOf(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -348,14 +316,6 @@ Result<Folder> openSubfolder(const Folder& folder, const std::string& name) {
         return systemError(ErrorCode::CannotRead, errno);
     }
     return Folder(joinPath(folder.path(), name), std::make_shared<const Folder::Handle>(fd));
-}
-
-Result<std::string> resolvedPath(const std::string& path) {
-    auto file = resolveSafely(path, true);
-    if (!file) {
-        return file.error();
-    }
-    return std::move(file).value().shownPath;
 }
 
 Result<FileIdentity> identityOf(const std::string& path) {

@@ -2,6 +2,7 @@
 // through the wide API so that long paths and names in any script work.
 
 #include "fileaccess.h"
+#include "resolvesafely.h"
 #include "winfiles.h"
 
 #include <aclapi.h>
@@ -535,7 +536,8 @@ private:
     }
 };
 
-// Resolves `path` safely (see openFileFolder) to an opened folder and a name.
+} // namespace
+
 Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
     const std::wstring full = longPath(path);
     if (isDevice(full)) {
@@ -569,8 +571,6 @@ Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
                         std::move(shown), walk.throughLink};
 }
 
-} // namespace
-
 Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
     if (isDevice(longPath(path))) {
         // Every share mode granted: reading never keeps another program from it.
@@ -588,14 +588,6 @@ Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
         return file.error();
     }
     return readWholeFile(file.value().folder, file.value().name, maxBytes);
-}
-
-Result<std::string> resolvedPath(const std::string& path) {
-    auto file = resolveSafely(path, true);
-    if (!file) {
-        return file.error();
-    }
-    return std::move(file).value().shownPath;
 }
 
 Result<FileIdentity> identityOf(const std::string& path) {
@@ -624,22 +616,6 @@ Result<FileIdentity> identityIn(const Folder& folder, const std::string& name) {
         return lastError(ErrorCode::CannotRead);
     }
     return identityOfOpen(file.get());
-}
-
-Result<FileInFolder> openFileFolder(const std::string& path) {
-    auto file = resolveSafely(path, true);
-    if (file && (file.value().name == "." || file.value().name == "..")) {
-        return plainError(ErrorCode::NotRegularFile);
-    }
-    return file;
-}
-
-Result<FileInFolder> openParentFolder(const std::string& path) {
-    auto file = resolveSafely(path, false);
-    if (file && (file.value().name == "." || file.value().name == "..")) {
-        return plainError(ErrorCode::NotRegularFile);
-    }
-    return file;
 }
 
 Result<Folder> openSubfolder(const Folder& folder, const std::string& name) {

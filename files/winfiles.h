@@ -8,6 +8,7 @@
 
 #include "fileaccess.h"
 #include "pathtext.h"
+#include "readbounded.h"
 #include "savenames.h"
 
 #include <algorithm>
@@ -206,34 +207,16 @@ inline Result<Bytes> readOpened(HANDLE file, std::size_t maxBytes) {
     if (!::GetFileSizeEx(file, &size)) {
         return lastError(ErrorCode::CannotRead);
     }
-    if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
-        return plainError(ErrorCode::TooLarge, std::to_string(size.QuadPart));
-    }
-    Bytes bytes(static_cast<std::size_t>(size.QuadPart) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > maxBytes) {
-                return plainError(ErrorCode::TooLarge, "more than " + std::to_string(maxBytes));
-            }
-            bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
-        }
-        DWORD got = 0;
-        const DWORD wanted =
-            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - filled, 1u << 30));
-        if (!::ReadFile(file, bytes.data() + filled, wanted, &got, nullptr)) {
-            return lastError(ErrorCode::CannotRead);
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += got;
-    }
-    if (filled > maxBytes) {
-        return plainError(ErrorCode::TooLarge, std::to_string(filled));
-    }
-    bytes.resize(filled);
-    return bytes;
+    return readBounded(static_cast<std::uint64_t>(size.QuadPart), maxBytes,
+                       [file](char* buffer, std::size_t room) -> Result<std::size_t> {
+                           DWORD got = 0;
+                           const DWORD wanted =
+                               static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+                           if (!::ReadFile(file, buffer, wanted, &got, nullptr)) {
+                               return lastError(ErrorCode::CannotRead);
+                           }
+                           return static_cast<std::size_t>(got);
+                       });
 }
 
 // Attributes of a path itself (a link is not followed), or INVALID_FILE_ATTRIBUTES.
