@@ -569,6 +569,21 @@ Result<void> writeFileAtomically(SaveFolder& folder, const std::string& name,
     return {};
 }
 
+Result<void> writeFileAtomically(const std::string& path, std::span<const char> bytes) {
+    // The folder resolved by the same rule as a file that is read: a link
+    // planted on the way cannot lead the file into someone else's folder.
+    const auto target = openParentFolder(path);
+    if (!target) {
+        Error error = target.error();
+        if (error.code == ErrorCode::CannotRead) {
+            error.code = ErrorCode::CannotWrite;
+            error = finished(std::move(error));
+        }
+        return error;
+    }
+    return writeFileAtomically(target.value().folder, target.value().name, bytes);
+}
+
 Result<void> writeFileAtomically(const Folder& folder, const std::string& name,
                                  std::span<const char> bytes) {
     return writeFileAtomically(*systemFolder(folder), name, bytes);
