@@ -92,9 +92,14 @@ Result<Folder> openSubfolder(const Folder& folder, const std::string& name);
 Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::size_t maxBytes);
 
 // An exclusive advisory lock on an opened folder: the folder is the one thing
-// a save's renames never replace. Released when destroyed.
+// a save's renames never replace. Released when destroyed. Saves on Linux
+// and on Windows exclude each other on a folder both reach (a Samba share):
+// both lock the first byte of kLockName's file in it, which Samba and Wine
+// map to POSIX byte-range locks; Linux also locks the folder itself, as
+// earlier versions of this program did.
 class FolderLock {
 public:
+    struct Held; // the system's own
     // Waits up to `wait` for another holder to let go.
     static Result<FolderLock> acquire(const Folder& folder, std::chrono::milliseconds wait);
     FolderLock(FolderLock&& other) noexcept;
@@ -104,9 +109,8 @@ public:
     ~FolderLock();
 
 private:
-    explicit FolderLock(std::intptr_t handle)
-        : handle_(handle) {}
-    std::intptr_t handle_ = -1;
+    explicit FolderLock(std::unique_ptr<Held> held);
+    std::unique_ptr<Held> held_;
 };
 
 // One entry of a folder.

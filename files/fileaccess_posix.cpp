@@ -335,48 +335,105 @@ Result<FileIdentity> identityIn(const Folder& folder, const std::string& name) {
                         static_cast<std::uint64_t>(info.st_ino)};
 }
 
+// The folder's own lock and the lock on the first byte of its lock file,
+// each on a description of its own, so that they go with this object.
+struct FolderLock::Held {
+    Descriptor folder;
+    Descriptor shared;
+};
+
+namespace {
+
+// The lock file, opened for the lock a Windows save takes too; none where it
+// cannot be a lock file of this folder (a link, a pipe or a folder planted
+// there, a file this user may not write): the folder's own lock still holds
+// for every save on this system. One made here belongs to the folder's owner
+// and group, so that every operator who may save there can lock it.
+Descriptor openLockFile(int folder) {
+    const std::string name(kLockName);
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Descriptor file(::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
+    if (file.get() >= 0) {
+        struct stat info {};
+        // Left root's where that fails: it still locks for root's saves.
+        if (::fstat(folder, &info) == 0 && ::geteuid() == 0) {
+            [[maybe_unused]] const int given = ::fchown(file.get(), info.st_uid, info.st_gid);
+        }
+        return file;
+    }
+    file = Descriptor(::openat(folder, name.c_str(), kFlags));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return Descriptor();
+    }
+    return file;
+}
+
+// One try at the lock on the lock file's first byte: 0, EAGAIN while another
+// holds it, or why it cannot be taken.
+int lockFirstByte(int file) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    if (::fcntl(file, F_OFD_SETLK, &range) == 0) {
+        return 0;
+    }
+    return errno == EACCES ? EAGAIN : errno;
+}
+
+// Tries `attempt` until it gives anything but EAGAIN, EWOULDBLOCK or EINTR,
+// or the deadline passes.
+template <typename Attempt>
+Result<void> untilDeadline(std::chrono::steady_clock::time_point deadline, Attempt attempt) {
+    for (;;) {
+        const int failed = attempt();
+        if (failed == 0) {
+            return {};
+        }
+        if (failed != EAGAIN && failed != EWOULDBLOCK && failed != EINTR) {
+            return systemError(ErrorCode::CannotLock, failed);
+        }
+        if (failed != EINTR) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return plainError(ErrorCode::Locked);
+            }
+            std::this_thread::sleep_for(kLockPoll);
+        }
+    }
+}
+
+} // namespace
+
 Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::milliseconds wait) {
-    // A description of its own (not a dup of the folder's), so that the lock
-    // is this object's and goes with it.
-    const int fd = ::openat(fdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    auto held = std::make_unique<Held>();
+    held->folder = Descriptor(::openat(fdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (held->folder.get() < 0) {
         return systemError(ErrorCode::CannotLock, errno);
     }
-    FolderLock lock(static_cast<std::intptr_t>(fd));
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EWOULDBLOCK) {
-            return systemError(ErrorCode::CannotLock, errno);
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return plainError(ErrorCode::Locked);
-        }
-        std::this_thread::sleep_for(kLockPoll);
+    const int folderFd = held->folder.get();
+    if (auto locked = untilDeadline(
+            deadline, [folderFd] { return ::flock(folderFd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; });
+        !locked) {
+        return locked.error();
     }
-    return lock;
+    held->shared = openLockFile(fdOf(folder));
+    if (const int shared = held->shared.get(); shared >= 0) {
+        if (auto locked = untilDeadline(deadline, [shared] { return lockFirstByte(shared); });
+            !locked) {
+            return locked.error();
+        }
+    }
+    return FolderLock(std::move(held));
 }
 
-FolderLock::FolderLock(FolderLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-    if (this != &other) {
-        if (handle_ >= 0) {
-            ::close(static_cast<int>(handle_));
-        }
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-FolderLock::~FolderLock() {
-    if (handle_ >= 0) {
-        ::close(static_cast<int>(handle_)); // closing releases the flock
-    }
-}
+FolderLock::FolderLock(std::unique_ptr<Held> held)
+    : held_(std::move(held)) {}
+FolderLock::FolderLock(FolderLock&& other) noexcept = default;
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept = default;
+FolderLock::~FolderLock() = default; // closing the descriptors lets go of both locks
 
 namespace {
 

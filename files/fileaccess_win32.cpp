@@ -687,27 +687,19 @@ Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::millis
         std::this_thread::sleep_for(kLockPoll);
     }
     folder.handle().waitUntil = deadline;
-    return FolderLock(reinterpret_cast<std::intptr_t>(file.release()));
+    return FolderLock(std::make_unique<Held>(Held{std::move(file)}));
 }
 
-FolderLock::FolderLock(FolderLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
+// The lock file's handle: closing it lets go of the lock.
+struct FolderLock::Held {
+    Handle file;
+};
 
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-    if (this != &other) {
-        if (handle_ != -1) {
-            ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-        }
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-FolderLock::~FolderLock() {
-    if (handle_ != -1) {
-        ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); // lets go of the lock
-    }
-}
+FolderLock::FolderLock(std::unique_ptr<Held> held)
+    : held_(std::move(held)) {}
+FolderLock::FolderLock(FolderLock&& other) noexcept = default;
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept = default;
+FolderLock::~FolderLock() = default;
 
 Result<std::vector<FolderEntry>> listFolder(const std::string& folder) {
     const std::wstring pattern = longPath(folder) + L"\\*";

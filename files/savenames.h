@@ -16,6 +16,8 @@ namespace lxe::files {
 // "<version>.lxe-tmp-XXXXXX" in the history folder.
 constexpr std::string_view kTempInfix = ".lxe-tmp-";
 constexpr std::string_view kPreviousSuffix = ".lxe-prev";
+// The file in a folder whose first byte a save locks (see FolderLock).
+constexpr std::string_view kLockName = ".lxe-lock";
 // How often a wait for a lock, or for a file another program holds, looks again.
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
 // The longest file name the file systems a server lives on take.

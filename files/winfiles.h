@@ -22,8 +22,6 @@
 
 namespace lxe::files::win32 {
 
-// The file in a folder whose byte range LockFileEx locks for a save.
-constexpr std::string_view kLockName = ".lxe-lock";
 // Every share mode: reading a file never keeps another program from it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

@@ -6,10 +6,21 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <span>
 
 namespace testfiles {
+
+// The file a save locks in its folder: it stays there between saves, like
+// the folder itself, and is no file a save writes.
+inline constexpr char kLockFileName[] = ".lxe-lock";
+
+// A folder's entries, the lock file left out.
+inline QStringList withoutLockFile(QStringList names) {
+    names.removeAll(QLatin1String(kLockFileName));
+    return names;
+}
 
 inline QByteArray toQt(std::span<const char> bytes) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));

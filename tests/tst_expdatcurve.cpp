@@ -69,7 +69,9 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(path, readAll(path));
+        if (it.fileName() != QLatin1String(testfiles::kLockFileName)) {
+            files.insert(path, readAll(path));
+        }
     }
     return files;
 }

@@ -10,11 +10,14 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -49,8 +52,8 @@ struct Trial {
 };
 
 QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
+    return testfiles::withoutLockFile(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::System | QDir::NoDotAndDotDot));
 }
 
 // The folder's path now names a link to `target`; the folder itself lives on
@@ -91,6 +94,9 @@ private slots:
     void plantedHistoryNames_data();
     void plantedHistoryNames();
     void exhaustedSerialsRefused();
+    void lockOfTheLockFileExcludesSaves();
+    void lockFileBelongsToTheFolderOwner();
+    void plantedLockFileNotFollowed();
 };
 
 void TestHostileFolder::folderSwappedDuringSaveIsNotFollowed_data() {
@@ -278,6 +284,81 @@ void TestHostileFolder::exhaustedSerialsRefused() {
     QCOMPARE(saved.error().systemError, EOVERFLOW);
     QCOMPARE(readAll(trial.file), trial.old);
     QCOMPARE(entriesOf(history), QStringList{"18446744073709551615.dat"});
+}
+
+// A save on another system (Windows, through a share or Wine) locks the first
+// byte of the folder's lock file: a save here waits for it, and takes the
+// same lock while it saves.
+void TestHostileFolder::lockOfTheLockFileExcludesSaves() {
+    Trial trial;
+    editor::EditSession session('.');
+    QVERIFY(session.reload(trial.file.toStdString()));
+    QVERIFY(session.setIndex(2));
+    const QByteArray lockPath = QFile::encodeName(trial.script + "/.lxe-lock");
+    const int other = ::open(lockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    QVERIFY(other >= 0);
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    QCOMPARE(::fcntl(other, F_OFD_SETLK, &range), 0);
+
+    editor::SaveOptions options;
+    options.lockWait = std::chrono::milliseconds(50);
+    const auto refused = session.save(options);
+    QVERIFY(!refused);
+    QCOMPARE(refused.error().code, ErrorCode::Locked);
+    QCOMPARE(readAll(trial.file), trial.old);
+
+    // While a save holds the folder, the other system's lock is refused.
+    std::optional<AtReplace> probe;
+    bool otherRefused = false;
+    probe.emplace([&] {
+        struct flock tried = range;
+        otherRefused = ::fcntl(other, F_OFD_SETLK, &tried) != 0 && errno == EAGAIN;
+    });
+    range.l_type = F_UNLCK;
+    QCOMPARE(::fcntl(other, F_OFD_SETLK, &range), 0);
+    range.l_type = F_WRLCK;
+    const auto saved = session.save(options);
+    QVERIFY2(saved, saved ? "" : saved.error().message.c_str());
+    QVERIFY(otherRefused);
+    ::close(other);
+}
+
+// Root makes the lock file for the folder's owner, who saves there too.
+void TestHostileFolder::lockFileBelongsToTheFolderOwner() {
+    if (::geteuid() != 0) {
+        QSKIP("only root can give a file to another user");
+    }
+    Trial trial;
+    QCOMPARE(::chown(QFile::encodeName(trial.script), 54321, 54322), 0);
+    editor::EditSession session('.');
+    QVERIFY(session.reload(trial.file.toStdString()));
+    QVERIFY(session.setIndex(2));
+    QVERIFY(session.save());
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(trial.script + "/.lxe-lock"), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_uid, uid_t(54321));
+    QCOMPARE(info.st_gid, gid_t(54322));
+}
+
+// A link planted at the lock file's name is neither followed nor made into
+// a file where it leads; the save goes on under the folder's own lock.
+void TestHostileFolder::plantedLockFileNotFollowed() {
+    Trial trial;
+    const QString target = trial.elsewhere + "/made-by-root";
+    QCOMPARE(::symlink(QFile::encodeName(target), QFile::encodeName(trial.script + "/.lxe-lock")),
+             0);
+    editor::EditSession session('.');
+    QVERIFY(session.reload(trial.file.toStdString()));
+    QVERIFY(session.setIndex(2));
+    const auto saved = session.save();
+    QVERIFY2(saved, saved ? "" : saved.error().message.c_str());
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(trial.script + "/.lxe-lock").isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestHostileFolder)

@@ -139,7 +139,7 @@ QStringList saveLeftovers(const std::string& folder) {
     for (std::filesystem::recursive_directory_iterator entry(folder, failed), end;
          !failed && entry != end; entry.increment(failed)) {
         const std::string name = entry->path().filename().string();
-        if (name.find(".lxe-") != std::string::npos) {
+        if (name.find(".lxe-") != std::string::npos && name != testfiles::kLockFileName) {
             names << QString::fromLocal8Bit(entry->path().c_str());
         }
     }

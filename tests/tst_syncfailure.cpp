@@ -170,7 +170,7 @@ void TestSyncFailure::failedStepLeavesBothFiles() {
     QCOMPARE(readAll(backup), withOlderBackup ? olderBackup : QByteArray("<missing>"));
     QDir script(dir.filePath(QStringLiteral("Script")));
     script.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    QCOMPARE(script.entryList().size(), withOlderBackup ? 2 : 1);
+    QCOMPARE(testfiles::withoutLockFile(script.entryList()).size(), withOlderBackup ? 2 : 1);
 }
 
 void TestSyncFailure::folderSyncedAfterReplace_data() {
