@@ -651,6 +651,11 @@ Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::
     return readOpened(file.get(), maxBytes);
 }
 
+// The lock file's handle: closing it lets go of the lock.
+struct FolderLock::Held {
+    Handle file;
+};
+
 // The lock is a byte range of a hidden file in the folder, locked with
 // LockFileEx; the system lets go of it when the handle closes, also when the
 // process is killed. While it is held, the save waits up to the same time for
@@ -689,11 +694,6 @@ Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::millis
     folder.handle().waitUntil = deadline;
     return FolderLock(std::make_unique<Held>(Held{std::move(file)}));
 }
-
-// The lock file's handle: closing it lets go of the lock.
-struct FolderLock::Held {
-    Handle file;
-};
 
 FolderLock::FolderLock(std::unique_ptr<Held> held)
     : held_(std::move(held)) {}

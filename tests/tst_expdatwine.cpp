@@ -4,6 +4,7 @@
 // file, a file another program holds open without sharing, or a kill.
 
 #include "clirun.h"
+#include "fileaccess.h"
 #include "testbytes.h"
 #include "testfiles.h"
 
@@ -373,6 +374,42 @@ private slots:
 
     // A file held open without sharing: refused once --wait runs out, with
     // nothing lost; saved once the holder lets go within --wait.
+    // expdat.exe and this build's expdat on one folder (a Samba share, or
+    // Wine as here): a save of either waits for the other's lock.
+    void linuxAndWindowsLocksExclude() {
+        const QString file = freshFolder(QStringLiteral("both"), startTable());
+        const QString name = QStringLiteral("both\\Exp.dat");
+        const QStringList set = {QStringLiteral("set"), QStringLiteral("--wait"),
+                                 QStringLiteral("1")};
+        const QLatin1String locked("another save of this file is running");
+
+        QProcess* holder = startWine(
+            kHoldFileExe, {QStringLiteral("--lock"), QStringLiteral("both"), QStringLiteral("30")});
+        QVERIFY(holder->waitForReadyRead(60000));
+        QCOMPARE(holder->readLine().trimmed(), QByteArray("held"));
+        const auto linuxRefused = runCli(set + QStringList{file, QStringLiteral("1=5")});
+        QCOMPARE(linuxRefused.code, 1);
+        QVERIFY2(linuxRefused.err.contains(locked), qPrintable(linuxRefused.err));
+        QCOMPARE(readAll(file), startTable());
+        holder->kill();
+        finish(holder);
+
+        auto folder = lxe::files::openFileFolder(file.toStdString());
+        QVERIFY(folder);
+        // Wine lets go of a killed holder's lock once it has seen it end.
+        auto lock =
+            lxe::files::FolderLock::acquire(folder.value().folder, std::chrono::seconds(20));
+        QVERIFY(lock);
+        const Run windowsRefused = windows(set + QStringList{name, QStringLiteral("1=6")});
+        QCOMPARE(windowsRefused.code, 1);
+        QVERIFY2(windowsRefused.err.contains(locked), qPrintable(windowsRefused.err));
+        QCOMPARE(readAll(file), startTable());
+        lock = lxe::Error();
+        const Run saved = windows(set + QStringList{name, QStringLiteral("1=6")});
+        QVERIFY2(saved.code == 0, qPrintable(saved.err));
+        QCOMPARE(readAll(file + QStringLiteral(".sav")), startTable());
+    }
+
     // The long form "\\?\Z:\..." that paths over 260 characters take: the
     // history, a version, a compare and a restore find the versions in it,
     // and name them with backslashes only.
