@@ -459,7 +459,12 @@ private:
         folder_.letGo(*old_);
         const std::string second = tempPrefix(request_.name) + "old";
         folder_.remove(second);
-        const bool linked = folder_.link(request_.name, second) == 0;
+        const int linkFailed = folder_.link(request_.name, second);
+        if (linkFailed == kHeldOpenErrno) {
+            restoreBackup();
+            return systemError(ErrorCode::CannotReplace, kHeldOpenErrno);
+        }
+        const bool linked = linkFailed == 0;
         const FileIdentity kept = folder_.entry(linked ? second : request_.name).identity;
         const auto dropSecond = [&] {
             if (linked) {

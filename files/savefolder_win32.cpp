@@ -10,7 +10,9 @@
 #include "winfiles.h"
 
 #include <aclapi.h>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace lxe::files {
 
@@ -84,6 +86,22 @@ private:
     PACL dacl_ = nullptr;
     bool protected_ = false;
 };
+
+// Whether another program holds `path` open without sharing its deletion,
+// which a rename over it, or of it, needs.
+bool heldAgainstDeletion(const std::string& path) {
+    const Handle probe(::CreateFileW(longPath(path).c_str(), DELETE, kShareAll, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !probe.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Whether any other program has `path` open: a rename over a file that is
+// open fails on some Windows versions however it is shared.
+bool openElsewhere(const std::string& path) {
+    const Handle probe(::CreateFileW(longPath(path).c_str(), GENERIC_READ, 0, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !probe.valid() && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
 
 struct WinOldFile : OldFile {
     Handle held;
@@ -188,12 +206,20 @@ public:
         return std::unique_ptr<OldFile>(std::move(old));
     }
 
-    // A rename over a read-only file would fail. Rights the save would lack
-    // show only when it runs.
-    Result<void> refusals(const std::string&, const std::string&, const std::string&,
-                          const OldFile& old) override {
+    // A rename over a read-only file would fail, and one over a file another
+    // program holds without sharing its deletion (a game server reading its
+    // table) fails while it holds it. Rights the save would lack show only
+    // when it runs.
+    Result<void> refusals(const std::string& name, const std::string& backupName,
+                          const std::string&, const OldFile& old) override {
         if (static_cast<const WinOldFile&>(old).readOnly) {
             return plainError(ErrorCode::ReadOnlyAttribute);
+        }
+        if (!waitWhileHeld(name)) {
+            return errnoError(ErrorCode::CannotReplace, kHeldOpenErrno);
+        }
+        if (!waitWhileHeld(backupName)) {
+            return errnoError(ErrorCode::CannotBackUp, kHeldOpenErrno, backupName);
         }
         return {};
     }
@@ -220,8 +246,26 @@ public:
         return made;
     }
 
+    // A file another program holds (the one renamed, or the one replaced) is
+    // waited for as long as the folder's lock allows.
     int rename(const std::string& from, const std::string& to) override {
-        return moveReplacing(pathIn(folder_, from), pathIn(folder_, to)) ? 0 : lastErrno();
+        for (;;) {
+            if (moveReplacing(pathIn(folder_, from), pathIn(folder_, to))) {
+                return 0;
+            }
+            const DWORD failure = ::GetLastError();
+            const bool held =
+                failure == ERROR_SHARING_VIOLATION ||
+                (failure == ERROR_ACCESS_DENIED &&
+                 (openElsewhere(pathIn(folder_, to)) || openElsewhere(pathIn(folder_, from))));
+            if (!held) {
+                return errnoOf(failure);
+            }
+            if (std::chrono::steady_clock::now() >= folder_.handle().waitUntil) {
+                return kHeldOpenErrno;
+            }
+            std::this_thread::sleep_for(kLockPoll);
+        }
     }
 
     int renameNew(const std::string& from, const std::string& to) override {
@@ -233,7 +277,12 @@ public:
 
     int exchange(const std::string&, const std::string&) override { return ENOTSUP; }
 
+    // The second name is made only once nobody holds the file against its
+    // deletion: it could not be taken away again while they do.
     int link(const std::string& existing, const std::string& second) override {
+        if (!waitWhileHeld(existing)) {
+            return kHeldOpenErrno;
+        }
         return ::CreateHardLinkW(longPath(pathIn(folder_, second)).c_str(),
                                  longPath(pathIn(folder_, existing)).c_str(), nullptr) != 0
                    ? 0
@@ -291,6 +340,19 @@ public:
     }
 
 private:
+    // Waits, as long as the folder's lock allows, while another program holds
+    // `name` against its deletion; false when it still does.
+    bool waitWhileHeld(const std::string& name) const {
+        const std::string path = pathIn(folder_, name);
+        while (heldAgainstDeletion(path)) {
+            if (std::chrono::steady_clock::now() >= folder_.handle().waitUntil) {
+                return false;
+            }
+            std::this_thread::sleep_for(kLockPoll);
+        }
+        return true;
+    }
+
     Folder folder_;
 };
 

@@ -459,6 +459,68 @@ private slots:
         QCOMPARE(readAll(file), readAll(linux));
     }
 
+    // A program that reads Exp.dat (or its .sav) and shares it for reading
+    // alone, as most do: the save waits for it within --wait, says which file
+    // another program holds, the dry run sees it, and nothing is left behind.
+    // One that shares its deletion too does not stand in the save's way.
+    void heldWithReadShare_data() {
+        QTest::addColumn<QString>("share");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("holdSeconds");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Exp.dat, held past the wait") << "read"
+                                                     << "Exp.dat" << 30 << false;
+        QTest::newRow("Exp.dat, let go within the wait") << "read"
+                                                         << "Exp.dat" << 4 << true;
+        QTest::newRow("Exp.dat.sav, held past the wait") << "read"
+                                                         << "Exp.dat.sav" << 30 << false;
+        // Windows versions differ: some rename over a file open this way, others
+        // (and Wine) wait for it as for any holder.
+        QTest::newRow("Exp.dat, deletion shared, let go within the wait") << "read-delete"
+                                                                          << "Exp.dat" << 4 << true;
+    }
+
+    void heldWithReadShare() {
+        QFETCH(QString, share);
+        QFETCH(QString, held);
+        QFETCH(int, holdSeconds);
+        QFETCH(bool, saved);
+        const QString file = freshFolder(QStringLiteral("reader"), startTable());
+        const QByteArray olderBackup = toQt(testbytes::simpleFile(3));
+        writeAll(file + QStringLiteral(".sav"), olderBackup);
+        const QString name = QStringLiteral("reader\\Exp.dat");
+        QProcess* holder = startWine(kHoldFileExe, {QStringLiteral("--share"), share,
+                                                    QStringLiteral("reader\\") + held,
+                                                    QString::number(holdSeconds)});
+        QVERIFY(holder->waitForReadyRead(60000));
+        QCOMPARE(holder->readLine().trimmed(), QByteArray("held"));
+        const QLatin1String heldWords("another program has it open without sharing it");
+        if (!saved) {
+            const Run dryRun = windows(
+                {QStringLiteral("set"), QStringLiteral("--dry-run"), name, QStringLiteral("1=5")});
+            QCOMPARE(dryRun.code, 1);
+            QVERIFY2(dryRun.err.contains(heldWords), qPrintable(dryRun.err));
+        }
+        const Run got = windows({QStringLiteral("set"), QStringLiteral("--wait"),
+                                 QStringLiteral("8"), name, QStringLiteral("1=5")});
+        if (saved) {
+            QVERIFY2(got.code == 0, qPrintable(got.err));
+            QCOMPARE(readAll(file + QStringLiteral(".sav")), startTable());
+        } else {
+            QCOMPARE(got.code, 1);
+            QVERIFY2(got.err.contains(heldWords), qPrintable(got.err));
+            if (held.endsWith(QLatin1String(".sav"))) {
+                QVERIFY2(got.err.contains(QLatin1String("Exp.dat.sav")), qPrintable(got.err));
+            }
+            QCOMPARE(readAll(file), startTable());
+            QCOMPARE(readAll(file + QStringLiteral(".sav")), olderBackup);
+            QCOMPARE(historyOf(file), (QMap<QString, QByteArray>()));
+        }
+        holder->kill();
+        finish(holder);
+        QCOMPARE(leftovers(path(QStringLiteral("reader"))), QStringList());
+    }
+
     void heldOpenFile_data() {
         QTest::addColumn<int>("holdSeconds");
         QTest::addColumn<QString>("wait");

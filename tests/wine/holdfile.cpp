@@ -1,7 +1,7 @@
-// lxe_holdfile [--share read|read-delete|none] FILE SECONDS: holds FILE open
-// for reading and writing, as a game server may hold its table, sharing it
-// as told (by default with nobody), says "held" on standard output once it
-// has it, and lets go after SECONDS.
+// lxe_holdfile FILE SECONDS: holds FILE open for reading and writing without
+// sharing it; with --share, open for reading only and shared as told, as a
+// game server reading its table may hold it. Says "held" on standard output
+// once it has it, and lets go after SECONDS.
 // lxe_holdfile --lock FOLDER SECONDS: locks the first byte of FOLDER's
 // .lxe-lock as a Windows save does, says "held", and lets go after SECONDS.
 // For the Wine tests of expdat.exe and expdat: a save must then refuse, or
@@ -56,8 +56,10 @@ int wmain(int argc, wchar_t** argv) {
         }
     } else {
         const DWORD share = shared ? shareNamed(argv[2]) : 0;
-        file = ::CreateFileW(argv[argc - 2], GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A reader (a game server reading its table) asks for reading alone.
+        const DWORD access = shared ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        file = ::CreateFileW(argv[argc - 2], access, share, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             return fail("cannot open the file");
         }
