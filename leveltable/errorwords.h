@@ -149,6 +149,12 @@
       "{path} est un lien symbolique dans un dossier appartenant à {folderOwner} ; il mène à "        \
       "{text}, "                                                                                         \
       "qui appartient à {owner}. Il n’est pas suivi : indiquez plutôt le chemin réel")                   \
+    /* Windows' path calls drop a dot or a space that ends a name; its long form keeps it. */            \
+    X(NameEndsInDotOrSpace, "nameEndsInDotOrSpace",                                                      \
+      "the name {value} ends in a dot or a space, which Windows drops from a name: write it "            \
+      "without the dot or space",                                                                        \
+      "le nom {value} finit par un point ou une espace, que Windows retire d’un nom : écrivez-le "    \
+      "sans ce point ou cette espace")                                                                   \
     /* Which levels carry experience. */                                                                 \
     X(FinalLevel, "finalLevel",                                                                          \
       "level {record} is the final level (LevelMax {levelMax}), which carries no experience in "         \
