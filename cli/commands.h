@@ -22,6 +22,8 @@ int runCurve(const CommandLine& line, const Io& io);
 // Runs the plot program, which draws with Qt, so that expdat itself never
 // loads a graphics library (where the build has no plot program, says so).
 int runPlot(const CommandLine& line, const Io& io);
+// Why this build cannot draw, which plot's help says first; "" where it can.
+std::string_view plotUnavailable();
 int runHistory(const CommandLine& line, const Io& io);
 int runRestore(const CommandLine& line, const Io& io);
 

@@ -382,6 +382,27 @@ Exit status:
      running the command again would apply the edit twice
 )";
 
+// Text broken between its words into lines of at most 76 columns, as the
+// help's prose is.
+std::string wrappedText(std::string_view text) {
+    constexpr std::size_t kColumns = 76;
+    std::string out;
+    std::size_t lineStart = 0;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > kColumns) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out += word;
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    }
+    return out + '\n';
+}
+
 } // namespace
 
 std::string programHelp() {
@@ -394,7 +415,9 @@ std::string programHelp() {
                        "Exp.dat file.\n\nCommands:\n";
     for (const Command& command : commands()) {
         text += usageLines("  ", command.usage);
-        text += "      " + std::string(command.summary) + "\n";
+        const bool missing = command.runner == runPlot && !plotUnavailable().empty();
+        text += "      " + std::string(command.summary) + (missing ? " (not in this build)" : "") +
+                "\n";
     }
     text += kOptionsNote;
     text += kNumberNote;
@@ -409,8 +432,11 @@ std::optional<std::string> commandHelp(std::string_view name) {
     if (command == nullptr) {
         return std::nullopt;
     }
-    std::string text =
-        usageLines("Usage: expdat ", command->usage) + "\n" + std::string(helpProse(command->name));
+    std::string text = usageLines("Usage: expdat ", command->usage) + "\n";
+    if (command->runner == runPlot && !plotUnavailable().empty()) {
+        text += wrappedText(std::string(plotUnavailable()) + ".") + "\n";
+    }
+    text += helpProse(command->name);
     const bool ownQuiet =
         std::any_of(command->options.begin(), command->options.end(),
                     [](const OptionRule& rule) { return rule.name == "--quiet"; });

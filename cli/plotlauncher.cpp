@@ -150,6 +150,10 @@ int launchPlot(const CommandLine& line, const Io& io) {
 
 } // namespace
 
+std::string_view plotUnavailable() {
+    return {};
+}
+
 int runPlot(const CommandLine& line, const Io& io) {
     return launchPlot(line, io);
 }

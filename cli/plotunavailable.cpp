@@ -7,19 +7,14 @@
 
 namespace lxe::cli {
 
-namespace {
-
-int refusePlot(const CommandLine&, const Io& io) {
-    return io.fail(
-        std::string("plot is not available in this build of expdat: drawing needs Qt, which it "
-                    "was built without. Draw the curves with the expdat of the Linux package, or "
-                    "chart the levels that \"expdat show --csv\" prints in a spreadsheet"));
+std::string_view plotUnavailable() {
+    return "plot is not available in this build of expdat: drawing needs Qt, which it was "
+           "built without. Draw the curves with the expdat of the Linux package, or chart the "
+           "levels that \"expdat show --csv\" prints in a spreadsheet";
 }
 
-} // namespace
-
-int runPlot(const CommandLine& line, const Io& io) {
-    return refusePlot(line, io);
+int runPlot(const CommandLine&, const Io& io) {
+    return io.fail(std::string(plotUnavailable()));
 }
 
 } // namespace lxe::cli

@@ -73,7 +73,7 @@ namespace {
 
 // What the operator of the command line can do about a refused save, where
 // one of its options or the folder's permissions is the answer.
-std::string adviceFor(const Error& error) {
+std::string adviceFor(const Error& error, bool windows) {
     const bool permission = error.systemError == EACCES || error.systemError == EPERM;
     switch (error.code) {
     case ErrorCode::Locked:
@@ -82,9 +82,13 @@ std::string adviceFor(const Error& error) {
         return permission ? " (the user saving needs write permission on that folder)"
                           : " (--history 0 saves without keeping the old file as a version)";
     case ErrorCode::CannotBackUp:
-        return permission ? " (the user saving needs write permission on the file's folder: "
-                            "save as its owner or as root)"
-                          : "";
+        if (!permission) {
+            return "";
+        }
+        return windows ? " (the user saving needs write permission on the file's folder: save "
+                         "as a user who has it, or from a prompt run as administrator)"
+                       : " (the user saving needs write permission on the file's folder: save "
+                         "as its owner or as root)";
     case ErrorCode::FinalLevel:
     case ErrorCode::AboveFinalLevel:
         // Raising LevelMax past the level lets it carry experience.
@@ -97,15 +101,39 @@ std::string adviceFor(const Error& error) {
     }
 }
 
+// The words of a CSV file that is not UTF-8 with Windows' converter for
+// iconv, which Windows does not have.
+std::string withWindowsConverter(std::string message, ErrorCode code) {
+    if (code != ErrorCode::CsvUtf32 && code != ErrorCode::CsvUtf16 &&
+        code != ErrorCode::CsvNulByte && code != ErrorCode::CsvNotUtf8) {
+        return message;
+    }
+    constexpr std::string_view kIconv = "with " LXE_ICONV_TO_UTF8;
+    constexpr std::string_view kFromUtf16 = LXE_ICONV_FROM_UTF16;
+    const std::size_t at = message.rfind(kIconv);
+    if (at == std::string::npos) {
+        return message;
+    }
+    std::size_t length = kIconv.size();
+    if (std::string_view(message).substr(at + length).starts_with(kFromUtf16)) {
+        length += kFromUtf16.size();
+    }
+    return message.replace(at, length, "in Notepad (File > Save as, Encoding UTF-8)");
+}
+
 } // namespace
 
-std::string shownMessage(const Error& error) {
+std::string shownMessage(const Error& error, bool windows) {
     Error shownParts = error;
     shownParts.file = shownName(error.file);
     if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion) {
         shownParts.value = shownName(error.value);
     }
-    std::string message = describe(shownParts) + adviceFor(error);
+    std::string message = describe(shownParts);
+    if (windows) {
+        message = withWindowsConverter(std::move(message), error.code);
+    }
+    message += adviceFor(error, windows);
     // An edit or an import refused stops the command before it writes.
     if (error.stage == ErrorStage::Edit || error.stage == ErrorStage::Import) {
         if (!message.ends_with('.')) {

@@ -12,6 +12,14 @@
 // What it shows can never pass for a line of its own or move the cursor.
 namespace lxe::cli {
 
+// Whether this is expdat for Windows, whose advice names Windows' ways (an
+// administrator, Notepad) where Linux's (root, iconv) would not help.
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
 // The text with every byte that is not part of a UTF-8 character, and each
 // byte of a control character (C0 such as a line end or ESC, DEL, and C1
 // such as U+009B), written as \xHH (a backslash, "x" and two upper-case
@@ -27,8 +35,9 @@ std::string shownName(std::string_view name);
 
 // The error's message with the file it names (and a path it holds as its
 // value) shown by shownName, and for a save refused by the lock, the history
-// or the folder's permissions, the option or right that helps. A message of
-// the command line's own, already made with shown names, is given as it stands.
-std::string shownMessage(const Error& error);
+// or the folder's permissions, the option or right that helps, in the terms
+// of Windows when `windows` is set. A message of the command line's own,
+// already made with shown names, is given as it stands.
+std::string shownMessage(const Error& error, bool windows = kOnWindows);
 
 } // namespace lxe::cli

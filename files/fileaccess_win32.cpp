@@ -2,6 +2,7 @@
 // through the wide API so that long paths and names in any script work.
 
 #include "fileaccess.h"
+#include "messagetext.h"
 #include "resolvesafely.h"
 #include "winfiles.h"
 
@@ -57,6 +58,30 @@ std::string shownPath(std::wstring path) {
 // A device ("\\.\NUL", "CON"): no folder holds it, there is nothing to resolve.
 bool isDevice(const std::wstring& longForm) {
     return longForm.starts_with(L"\\\\.\\");
+}
+
+// A name ending in a dot or a space ("Exp.dat.", "Script "): Windows' path
+// calls drop the end, the long form "\\?\" keeps it, so a read and a save
+// would name two files. Refused before anything is opened.
+Result<void> checkNameEnds(std::string_view path) {
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find_first_of("\\/", start), path.size());
+        const std::string_view name = path.substr(start, end - start);
+        if (!name.empty() && name != "." && name != ".." &&
+            (name.back() == '.' || name.back() == ' ')) {
+            return plainError(ErrorCode::NameEndsInDotOrSpace, quoted(name));
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// The long form of a path whose names Windows keeps as they are written.
+Result<std::wstring> checkedLongPath(const std::string& path) {
+    if (auto names = checkNameEnds(path); !names) {
+        return names.error();
+    }
+    return longPath(path);
 }
 
 // The path an open handle resolved to, "\\?\C:\x"; nothing where the system
@@ -539,7 +564,11 @@ private:
 } // namespace
 
 Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
-    const std::wstring full = longPath(path);
+    auto checked = checkedLongPath(path);
+    if (!checked) {
+        return checked.error();
+    }
+    const std::wstring& full = checked.value();
     if (isDevice(full)) {
         return plainError(ErrorCode::NotRegularFile);
     }
@@ -572,7 +601,11 @@ Result<FileInFolder> resolveSafely(const std::string& path, bool followLast) {
 }
 
 Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
-    if (isDevice(longPath(path))) {
+    auto checked = checkedLongPath(path);
+    if (!checked) {
+        return checked.error();
+    }
+    if (isDevice(checked.value())) {
         // Every share mode granted: reading never keeps another program from it.
         const Handle file = openExisting(path, GENERIC_READ);
         if (!file.valid()) {
@@ -591,7 +624,11 @@ Result<Bytes> readWholeFile(const std::string& path, std::size_t maxBytes) {
 }
 
 Result<FileIdentity> identityOf(const std::string& path) {
-    if (isDevice(longPath(path))) {
+    auto checked = checkedLongPath(path);
+    if (!checked) {
+        return checked.error();
+    }
+    if (isDevice(checked.value())) {
         const Handle file = openExisting(path, FILE_READ_ATTRIBUTES);
         if (!file.valid()) {
             return lastError(ErrorCode::CannotRead);

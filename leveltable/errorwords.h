@@ -149,6 +149,12 @@
       "{path} est un lien symbolique dans un dossier appartenant à {folderOwner} ; il mène à "        \
       "{text}, "                                                                                         \
       "qui appartient à {owner}. Il n’est pas suivi : indiquez plutôt le chemin réel")                   \
+    /* Windows' path calls drop a dot or a space that ends a name; its long form keeps it. */            \
+    X(NameEndsInDotOrSpace, "nameEndsInDotOrSpace",                                                      \
+      "the name {value} ends in a dot or a space, which Windows drops from a name: write it "            \
+      "without the dot or space",                                                                        \
+      "le nom {value} finit par un point ou une espace, que Windows retire d’un nom : écrivez-le "    \
+      "sans ce point ou cette espace")                                                                   \
     /* Which levels carry experience. */                                                                 \
     X(FinalLevel, "finalLevel",                                                                          \
       "level {record} is the final level (LevelMax {levelMax}), which carries no experience in "         \
@@ -272,9 +278,9 @@
       "; " LXE_CSV_AS_UTF8_FRENCH)                                                                       \
     X(CsvUtf16, "csvUtf16",                                                                              \
       "the file is UTF-16 text (it starts with a UTF-16 byte-order "                                     \
-      "mark); " LXE_CSV_AS_UTF8_ENGLISH " -f UTF-16",                                                    \
+      "mark); " LXE_CSV_AS_UTF8_ENGLISH LXE_ICONV_FROM_UTF16,                                            \
       "le fichier est un texte UTF-16 (il commence par une marque d’ordre des octets UTF-16) "         \
-      "; " LXE_CSV_AS_UTF8_FRENCH " -f UTF-16")                                                          \
+      "; " LXE_CSV_AS_UTF8_FRENCH LXE_ICONV_FROM_UTF16)                                                  \
     X(CsvNulByte, "csvNulByte",                                                                          \
       "line {line}: byte {position} is a NUL byte: the file looks like UTF-16 text without a "           \
       "byte-order mark, or is no text at all; " LXE_CSV_AS_UTF8_ENGLISH,                                 \
@@ -359,12 +365,16 @@
       "exemple \"server path = /srv/gameserver\"")
 
 // What the CSV reader says of a text that is not UTF-8.
+// iconv's options for a CSV file's conversion, which expdat for Windows words
+// in Windows' terms.
+#define LXE_ICONV_TO_UTF8 "iconv -t UTF-8"
+#define LXE_ICONV_FROM_UTF16 " -f UTF-16"
 #define LXE_CSV_AS_UTF8_ENGLISH                                                                    \
     "expdat reads CSV files as UTF-8; save it as UTF-8 (\"CSV UTF-8\" in a spreadsheet) or "       \
-    "convert it, for example with iconv -t UTF-8"
+    "convert it, for example with " LXE_ICONV_TO_UTF8
 #define LXE_CSV_AS_UTF8_FRENCH                                                                     \
     "expdat lit les fichiers CSV en UTF-8 ; enregistrez-le en UTF-8 (\"CSV UTF-8\" dans un "       \
-    "tableur) ou convertissez-le, par exemple avec iconv -t UTF-8"
+    "tableur) ou convertissez-le, par exemple avec " LXE_ICONV_TO_UTF8
 // Said of a last row that does not end a table.
 #define LXE_CUT_SHORT_ENGLISH                                                                      \
     "; the file may be cut short (its last lines missing), so nothing of it is used"

@@ -43,6 +43,8 @@ apt_private=(
     -o "Dir::State::Lists=$work/apt/lists"
     -o "Dir::Cache=$work/apt/cache"
     -o "APT::Sandbox::User=root"
+    # Waits for another apt holding a lock instead of failing at once.
+    -o "DPkg::Lock::Timeout=600"
 )
 apt-get "${apt_private[@]}" -qq update
 (cd "$work/source" && apt-get "${apt_private[@]}" -qq source --download-only "muparser=$version")

@@ -4,9 +4,11 @@
 // file, a file another program holds open without sharing, or a kill.
 
 #include "clirun.h"
+#include "consoletext.h"
 #include "fileaccess.h"
 #include "testbytes.h"
 #include "testfiles.h"
+#include "utf8text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,9 +18,13 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cerrno>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,6 +290,288 @@ private slots:
         const Run shown = windows({QStringLiteral("show"), QStringLiteral("--csv"), spelled});
         QCOMPARE(shown.code, 0);
         QVERIFY2(shown.out.contains(QLatin1String("\n1,1,4321\n")), qPrintable(shown.out));
+    }
+
+    // A name that ends in a dot or a space, which Windows' path calls drop
+    // and its long form keeps, is refused by every command before anything
+    // is opened: a read and a save never name two files.
+    void namesWindowsChanges_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("check, a dot") << QStringList{"check", "windows\\Exp.dat."};
+        QTest::newRow("check, a space") << QStringList{"check", "windows\\Exp.dat "};
+        QTest::newRow("check json, a space") << QStringList{"check", "--json", "windows\\Exp.dat "};
+        QTest::newRow("set, a dot") << QStringList{"set", "windows\\Exp.dat.", "1=5"};
+        QTest::newRow("set, a space") << QStringList{"set", "windows\\Exp.dat ", "1=5"};
+        QTest::newRow("set, a folder's dot") << QStringList{"set", "windows.\\Exp.dat", "1=5"};
+        QTest::newRow("set, two dots") << QStringList{"set", "windows\\Exp.dat..", "1=5"};
+        QTest::newRow("set, the long form") << QStringList{"set", "LONGFORM\\Exp.dat.", "1=5"};
+        QTest::newRow("export, the output")
+            << QStringList{"export", "windows\\Exp.dat", "--csv", "windows\\out.csv."};
+    }
+
+    void namesWindowsChanges() {
+        QFETCH(QStringList, words);
+        const QString file = freshFolder(QStringLiteral("windows"), startTable());
+        words.replaceInStrings(
+            QStringLiteral("LONGFORM"),
+            QStringLiteral("\\\\?\\Z:") +
+                path(QStringLiteral("windows")).replace(QLatin1Char('/'), QLatin1Char('\\')));
+        const Run got = windows(words);
+        QCOMPARE(got.code, 1);
+        const QString told = got.out + got.err;
+        QVERIFY2(told.contains(
+                     QLatin1String("ends in a dot or a space, which Windows drops from a name")),
+                 qPrintable(told));
+        if (words.contains(QLatin1String("--json"))) {
+            QVERIFY2(got.out.contains(QLatin1String("\"nameEndsInDotOrSpace\"")),
+                     qPrintable(got.out));
+        }
+        QCOMPARE(readAll(file), startTable());
+        QCOMPARE(contentsOf(path(QStringLiteral("windows"))).keys(),
+                 QStringList{QStringLiteral("Exp.dat")});
+    }
+
+    // Where expdat.exe's words would name what Windows has not (iconv, root,
+    // a plot program), it says what Windows has, or that it cannot.
+    void windowsWordsOfExpdatExe_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("notSaid");
+        QTest::newRow("a UTF-16 CSV")
+            << QStringList{"import", "FILE", "--csv", "utf16.csv"}
+            << "convert it, for example in Notepad (File > Save as, Encoding UTF-8)"
+            << "iconv";
+        QTest::newRow("plot's help")
+            << QStringList{"plot", "--help"}
+            << "plot is not available in this build of expdat: drawing needs Qt"
+            << "";
+        QTest::newRow("the program's help")
+            << QStringList{"--help"}
+            << "draw the experience curves as a PNG or SVG picture (not in this build)"
+            << "";
+    }
+
+    void windowsWordsOfExpdatExe() {
+        QFETCH(QStringList, words);
+        QFETCH(QString, said);
+        QFETCH(QString, notSaid);
+        freshFolder(QStringLiteral("windows"), startTable());
+        QByteArray utf16("\xFF\xFE", 2);
+        for (const char c : QByteArray("level,LevelCode,experience\r\n1,1,100\r\n")) {
+            utf16 += c;
+            utf16 += '\0';
+        }
+        writeAll(path(QStringLiteral("utf16.csv")), utf16);
+        const Run got = windows(withFile(words, QStringLiteral("windows\\Exp.dat")));
+        const QString told = got.out + got.err;
+        QVERIFY2(told.contains(said), qPrintable(told));
+        QVERIFY2(notSaid.isEmpty() || !told.contains(notSaid), qPrintable(told));
+    }
+
+    // The same words made here: Windows' for expdat.exe, Linux's otherwise.
+    void windowsWords_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("systemError");
+        QTest::addColumn<QString>("windowsWords");
+        QTest::addColumn<QString>("linuxWords");
+        QTest::newRow("a UTF-16 CSV") << int(lxe::ErrorCode::CsvUtf16) << 0
+                                      << "for example in Notepad (File > Save as, Encoding UTF-8)"
+                                      << "for example with iconv -t UTF-8 -f UTF-16";
+        QTest::newRow("a CSV in Latin-1")
+            << int(lxe::ErrorCode::CsvNotUtf8) << 0
+            << "for example in Notepad (File > Save as, Encoding UTF-8)"
+            << "for example with iconv -t UTF-8";
+        QTest::newRow("a backup the user may not write")
+            << int(lxe::ErrorCode::CannotBackUp) << EACCES
+            << "save as a user who has it, or from a prompt run as administrator)"
+            << "save as its owner or as root)";
+    }
+
+    void windowsWords() {
+        QFETCH(int, code);
+        QFETCH(int, systemError);
+        QFETCH(QString, windowsWords);
+        QFETCH(QString, linuxWords);
+        lxe::Error error(static_cast<lxe::ErrorCode>(code));
+        error.file = "levels.csv";
+        error.systemError = systemError;
+        error.value = "Exp.dat.sav";
+        error.line = 1;
+        error.position = 3;
+        const auto windowsMessage =
+            QString::fromStdString(lxe::cli::shownMessage(lxe::finished(error), true));
+        const auto linuxMessage =
+            QString::fromStdString(lxe::cli::shownMessage(lxe::finished(error), false));
+        QVERIFY2(windowsMessage.endsWith(windowsWords), qPrintable(windowsMessage));
+        QVERIFY2(linuxMessage.endsWith(linuxWords), qPrintable(linuxMessage));
+        QVERIFY2(!windowsMessage.contains(QLatin1String("iconv")) &&
+                     !windowsMessage.contains(QLatin1String("root")),
+                 qPrintable(windowsMessage));
+    }
+
+    // In a console (Wine makes one of a terminal, here script's) every
+    // character of a name shows as itself, and the lines are those a pipe
+    // gets, on standard output and on standard error.
+    void consoleShowsCharacters_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("show, 151 lines") << QStringList{"show", "FILE"};
+        QTest::newRow("check, the name") << QStringList{"check", "FILE"};
+        QTest::newRow("an error, the name") << QStringList{"show", "FILE.missing"};
+    }
+
+    void consoleShowsCharacters() {
+        QFETCH(QStringList, words);
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty()) {
+            QSKIP("no script(1) to give expdat.exe a terminal");
+        }
+        const QString folder = QStringLiteral("serveur-été-日本");
+        freshFolder(folder, startTable());
+        words.replaceInStrings(QStringLiteral("FILE"), folder + QStringLiteral("\\Exp.dat"));
+        const Run piped = windows(words);
+        const auto quotedForShell = [](QString word) {
+            return QLatin1Char('\'') + word.replace(QStringLiteral("'"), QStringLiteral("'\\''")) +
+                   QLatin1Char('\'');
+        };
+        // Wide enough that the console breaks no line of its own.
+        QString command = QStringLiteral("stty cols 250 rows 50; ") + quotedForShell(kWine) +
+                          QLatin1Char(' ') + quotedForShell(kExpdatExe);
+        for (const QString& word : words) {
+            command += QLatin1Char(' ') + quotedForShell(word);
+        }
+        QProcessEnvironment environment = environment_;
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        auto* terminal = new QProcess(this);
+        terminal->setProcessEnvironment(environment);
+        terminal->setWorkingDirectory(dir_.path());
+        terminal->start(script, {QStringLiteral("-qfec"), command, QStringLiteral("/dev/null")});
+        terminal->closeWriteChannel();
+        const Run shown = finish(terminal);
+        // The terminal's own: cursor sequences, and CR before each line end.
+        QString lines = shown.out;
+        lines.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;?]*[A-Za-z]")));
+        lines.remove(QLatin1Char('\r'));
+        QCOMPARE(shown.code, piped.code);
+        QCOMPARE(lines, piped.out + piped.err);
+    }
+
+    // What a console is given: whole lines, and on a flush all but a
+    // character whose other bytes are still to come.
+    void consoleLinesCut_data() {
+        QTest::addColumn<QByteArray>("pending");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("cut");
+        QTest::newRow("no line end") << QByteArray("LevelMax") << false << 0;
+        QTest::newRow("up to the last line end") << QByteArray("1\n2\n3") << false << 4;
+        QTest::newRow("flush, whole characters") << QByteArray("été 日本") << true << 12;
+        QTest::newRow("flush, a character cut short") << QByteArray("a\xE6\x97") << true << 1;
+        QTest::newRow("flush, four bytes cut short") << QByteArray("a\xF0\x9F\x98") << true << 1;
+        QTest::newRow("flush, a stray continuation") << QByteArray("a\x80") << true << 2;
+        QTest::newRow("flush, a byte that starts none") << QByteArray("a\xFF") << true << 2;
+    }
+
+    void consoleLinesCut() {
+        QFETCH(QByteArray, pending);
+        QFETCH(bool, all);
+        QFETCH(int, cut);
+        const std::string_view text(pending.constData(), static_cast<std::size_t>(pending.size()));
+        QCOMPARE(lxe::cli::linesCut(text, all), static_cast<std::size_t>(cut));
+    }
+
+    // UTF-8 as the UTF-16 a console's wide call takes.
+    void consoleUtf16_data() {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ASCII") << QByteArray("LevelMax 150\n") << QStringLiteral("LevelMax 150\n");
+        QTest::newRow("accents") << QByteArray("serveur-été") << QStringLiteral("serveur-été");
+        QTest::newRow("CJK") << QByteArray("日本") << QStringLiteral("日本");
+        QTest::newRow("beyond the BMP, a surrogate pair")
+            << QByteArray("\xF0\x9F\x98\x80") << QString::fromUcs4(U"\U0001F600", 1);
+        QTest::newRow("a byte that is no UTF-8") << QByteArray("a\xFF"
+                                                               "b")
+                                                 << QString::fromUtf8("a\xEF\xBF\xBD"
+                                                                      "b");
+        QTest::newRow("a character cut short")
+            << QByteArray("\xE6\x97") << QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD");
+    }
+
+    void consoleUtf16() {
+        QFETCH(QByteArray, utf8);
+        QFETCH(QString, expected);
+        const std::u16string wide = lxe::cli::utf16Of(
+            std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        QCOMPARE(QString::fromStdU16String(wide), expected);
+    }
+
+    // A console gets one piece a line as it ends and the rest on a flush; a
+    // pipe gets the bytes in one piece; a sink that fails fails the stream.
+    void lineWriterPieces_data() {
+        QTest::addColumn<bool>("wholeLines");
+        QTest::addColumn<bool>("sinkWorks");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<bool>("streamGood");
+        QTest::newRow("console") << true << true
+                                 << QStringList{"LevelMax 150\n", "1 été 100\n", "tail"} << true;
+        QTest::newRow("pipe") << false << true << QStringList{"LevelMax 150\n1 été 100\ntail"}
+                              << true;
+        QTest::newRow("a console that fails")
+            << true << false << QStringList{"LevelMax 150\n"} << false;
+        QTest::newRow("a pipe that fails")
+            << false << false << QStringList{"LevelMax 150\n1 été 100\ntail"} << false;
+    }
+
+    void lineWriterPieces() {
+        QFETCH(bool, wholeLines);
+        QFETCH(bool, sinkWorks);
+        QFETCH(QStringList, pieces);
+        QFETCH(bool, streamGood);
+        QStringList got;
+        {
+            lxe::cli::LineWriter writer(
+                [&](std::string_view piece) {
+                    got << QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
+                    return sinkWorks;
+                },
+                wholeLines);
+            std::ostream out(&writer);
+            out << "LevelMax " << 150 << '\n'
+                << "1 été 100\n"
+                << "tail";
+            out.flush();
+            QCOMPARE(static_cast<bool>(out), streamGood);
+        }
+        QCOMPARE(got, pieces);
+    }
+
+    // The zip is named by the version expdat.exe tells and holds what the
+    // guides list; they name the zip of no other version.
+    void zipAsTheGuidesSay() {
+        const Run version = windows({QStringLiteral("--version")});
+        const QString number = version.out.trimmed().section(QLatin1Char(' '), 1);
+        const QString name = QStringLiteral("expdat-%1-windows-x64").arg(number);
+        const QString zip =
+            QFileInfo(kExpdatExe)
+                .dir()
+                .absoluteFilePath(QStringLiteral("../") + name + QStringLiteral(".zip"));
+        QVERIFY2(QFile::exists(zip), qPrintable(zip));
+        QProcess list;
+        list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
+        QVERIFY(list.waitForFinished(60000));
+        const QStringList entries = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
+        for (const char* entry : {"expdat.exe", "README.txt", "LICENSE.txt", "expdat.txt"}) {
+            QVERIFY2(entries.contains(name + QLatin1Char('/') + QLatin1String(entry)),
+                     qPrintable(entries.join(' ')));
+        }
+        const QRegularExpression zipName(QStringLiteral("expdat-([0-9][^-]*)-windows-x64\\.zip"));
+        for (const QString& guide :
+             {QFINDTESTDATA("../docs/windows.md"), QFINDTESTDATA("../README.md"),
+              QFINDTESTDATA("../packaging/windows/README-windows.txt")}) {
+            const QString text = QString::fromUtf8(readAll(guide));
+            for (const auto& match : zipName.globalMatch(text)) {
+                QCOMPARE(match.captured(1), number);
+            }
+            QVERIFY2(text.contains(QLatin1String("LICENSE.txt")), qPrintable(guide));
+        }
     }
 
     // Reading commands agree with this build's output, JSON included.
