@@ -184,12 +184,12 @@ inline bool writeAttributes(int fd, const std::vector<ExtendedAttribute>& attrib
     return true;
 }
 
-// A name no other file of the folder is likely to have: `base` and six
-// random letters or digits.
+// A name no other file of the folder is likely to have: `base` and
+// kTempNoise random letters or digits.
 inline std::string randomName(std::string_view base) {
     static constexpr std::string_view kLetters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::array<unsigned char, 6> noise{};
+    std::array<unsigned char, kTempNoise> noise{};
     if (::getrandom(noise.data(), noise.size(), 0) != static_cast<ssize_t>(noise.size())) {
         const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
         for (std::size_t i = 0; i < noise.size(); ++i) {

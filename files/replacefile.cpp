@@ -98,7 +98,7 @@ void clearLeftovers(SaveFolder& folder, const ReplaceRequest& request) {
             removeLeftovers(
                 *history.value().folder,
                 [](std::string_view name) {
-                    return name.find(kTempInfix) != std::string_view::npos;
+                    return name.find(std::string(kTempInfix) + kTempMark) != std::string_view::npos;
                 },
                 budget);
         }

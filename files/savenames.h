@@ -11,9 +11,9 @@
 // The names and bounds of a save, the same on every system.
 namespace lxe::files {
 
-// Names of a save's temporary files: "<file>.lxe-tmp-XXXXXX" for the new file
-// and the new backup, "<backup>.lxe-prev" for the previous backup, and
-// "<version>.lxe-tmp-XXXXXX" in the history folder.
+// Names of a save's temporary files: "<file>.lxe-tmp-MXXXXX" for the new file
+// and the new backup (M the system's mark), "<backup>.lxe-prev" for the
+// previous backup, and "<version>.lxe-tmp-MXXXXX" in the history folder.
 constexpr std::string_view kTempInfix = ".lxe-tmp-";
 constexpr std::string_view kPreviousSuffix = ".lxe-prev";
 // The file in a folder whose first byte a save locks (see FolderLock).
@@ -42,9 +42,21 @@ inline std::string fitted(std::string_view base, std::string_view suffix, std::s
     const std::size_t room = kNameMax - suffix.size() - extra;
     return std::string(base.substr(0, std::min(base.size(), room))) + std::string(suffix);
 }
-// What every temporary name made beside `beside` starts with.
+// The letter after the infix that tells which system's save made a
+// temporary name: a save clears only what a save of its own kind left, as
+// one of the other kind may be saving in the folder (a share both reach)
+// when it cannot take the same lock.
+#ifdef _WIN32
+constexpr char kTempMark = 'w';
+#else
+constexpr char kTempMark = 'u';
+#endif
+// How many letters or digits follow the mark.
+constexpr std::size_t kTempNoise = 5;
+// What every temporary name a save of this system makes beside `beside`
+// starts with.
 inline std::string tempPrefix(std::string_view beside) {
-    return fitted(beside, kTempInfix, 6);
+    return fitted(beside, kTempInfix, 1 + kTempNoise) + kTempMark;
 }
 // Where a save parks the previous backup while it replaces the file.
 inline std::string previousName(std::string_view backup) {

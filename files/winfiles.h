@@ -313,7 +313,7 @@ inline bool moveReplacing(const std::string& from, const std::string& to) {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-// A temporary file named `prefix` and six letters or digits, holding `bytes`
+// A temporary file named `prefix` and kTempNoise letters or digits, holding `bytes`
 // with the given attributes, flushed to the disk (FlushFileBuffers); removed
 // again unless kept, and only while its name still holds it. The letters mix
 // the process id, a count and the clock; CREATE_NEW makes the name its own.
@@ -336,7 +336,7 @@ public:
             std::uint64_t noise =
                 ::GetCurrentProcessId() * 1000003ull + ++counter * 7919ull + ::GetTickCount64();
             std::string name = prefix;
-            for (int letter = 0; letter < 6; ++letter, noise /= kLetters.size()) {
+            for (std::size_t letter = 0; letter < kTempNoise; ++letter, noise /= kLetters.size()) {
                 name += kLetters[noise % kLetters.size()];
             }
             Handle file(::CreateFileW(longPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,

@@ -739,12 +739,12 @@ void TestExpDatCli::exportKeepsWhatItReplaces() {
     if (root) {
         QCOMPARE(::chown(QFile::encodeName(path("theirs.csv")), 2001, 2001), 0);
     }
-    writeAll(path("theirs.csv.lxe-tmp-Abc123"), "left by a killed export");
+    writeAll(path("theirs.csv.lxe-tmp-uAbc12"), "left by a killed export");
     const CliRun replaced = run({"export", "{dir}/Exp.dat", "--csv", "{dir}/theirs.csv"});
     QVERIFY2(replaced.code == cli::kExitOk, qPrintable(replaced.err));
     QCOMPARE(modeOf(path("theirs.csv")),
              (std::pair{mode_t(0600), root ? uid_t(2001) : ::geteuid()}));
-    QVERIFY(!QFile::exists(path("theirs.csv.lxe-tmp-Abc123")));
+    QVERIFY(!QFile::exists(path("theirs.csv.lxe-tmp-uAbc12")));
     // A table cut short: its header is still a table's.
     const QByteArray damaged = workedExample("750").left(300);
     writeAll(path("damaged.csv"), damaged);

@@ -109,6 +109,7 @@ private slots:
     void dryRunWritesNothing();
     void trimStopsAtItsBoundPerSave();
     void lastSerialRefused();
+    void clearsOnlyItsOwnKindOfLeftovers();
 };
 
 void TestSaveFolder::failureAtAnyCallChangesNothing_data() {
@@ -255,6 +256,26 @@ void TestSaveFolder::lastSerialRefused() {
     QCOMPARE(saved.error().systemError, EOVERFLOW);
     QCOMPARE(script.file(), qt(kOld));
     QCOMPARE(script.backup(), qt(kOlder));
+}
+
+// A temporary name another kind of save made (Windows', on a share both
+// reach) may be that save's file in use: only this kind's leftovers go.
+void TestSaveFolder::clearsOnlyItsOwnKindOfLeftovers() {
+    Script script;
+    auto& names = *script.root->names;
+    const std::string own = lxe::files::tempPrefix("Exp.dat") + "ab123";
+    std::string other = lxe::files::tempPrefix("Exp.dat");
+    other.back() = other.back() == 'w' ? 'u' : 'w';
+    other += "ab123";
+    names[own] = script.disk->file(kOld);
+    names[other] = script.disk->file(kTheirs);
+    (*script.history->names)[versionName(2) + own.substr(7)] = script.disk->file(kOld);
+    (*script.history->names)[versionName(2) + other.substr(7)] = script.disk->file(kTheirs);
+    QVERIFY(lxe::files::replaceWithBackup(script.folder, script.request()));
+    QVERIFY(!names.contains(own));
+    QVERIFY(names.contains(other));
+    QCOMPARE(script.bytes(*script.history->names, versionName(2) + other.substr(7)), qt(kTheirs));
+    QVERIFY(!script.history->names->contains(versionName(2) + own.substr(7)));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFolder)

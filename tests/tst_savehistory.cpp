@@ -104,7 +104,7 @@ void TestSaveHistory::noTwoVersionsInARowAlike() {
 void TestSaveHistory::leftoverTemporariesCleared() {
     const QString history = file_ + ".history";
     QVERIFY(QDir().mkdir(history));
-    writeAll(history + "/000001.dat.lxe-tmp-Ab12Cd", "half a version");
+    writeAll(history + "/000001.dat.lxe-tmp-uAb12C", "half a version");
     QVERIFY(saveLevel(file_, 2, "1001", 5));
     QCOMPARE(QDir(history).entryList(QDir::Files | QDir::Hidden), QStringList({"000001.dat"}));
 }

@@ -942,8 +942,8 @@ void TestSavePath::leftoversOfAKilledSaveCleared() {
     // What a killed save leaves: half-written temporary files and the
     // previous backup set aside; and a file of the operator's that is none of those.
     const Bytes half(loadedBytes().begin(), loadedBytes().begin() + 100);
-    QVERIFY(writeBytes(layout.path + ".lxe-tmp-abc123", half, 0600));
-    QVERIFY(writeBytes(layout.backup + ".lxe-tmp-Q1w2E3", half, 0600));
+    QVERIFY(writeBytes(layout.path + ".lxe-tmp-uabc12", half, 0600));
+    QVERIFY(writeBytes(layout.backup + ".lxe-tmp-uQ1w2E", half, 0600));
     QVERIFY(writeBytes(layout.backup + ".lxe-prev", olderBackup()));
     const std::string operators = layout.path + ".old";
     QVERIFY(writeBytes(operators, half));

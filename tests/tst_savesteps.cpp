@@ -328,7 +328,7 @@ void TestSaveSteps::cleanupIsBounded() {
     const QString history = trial.file + ".history";
     QDir().mkdir(history);
     for (int i = 0; i < 200; ++i) {
-        writeAll(trial.file + ".lxe-tmp-" + QString::number(100000 + i), "planted");
+        writeAll(trial.file + ".lxe-tmp-u" + QString::number(10000 + i), "planted");
     }
     for (int serial = 1; serial <= 100; ++serial) {
         writeAll(history + "/" + QString::fromStdString(files::versionName(serial)), "planted");
