@@ -773,12 +773,16 @@ private slots:
         QFETCH(QString, held);
         QFETCH(int, holdSeconds);
         QFETCH(bool, saved);
-        const QString file = freshFolder(QStringLiteral("reader"), startTable());
+        // A folder of each row's own: Wine lets go of a killed holder's file
+        // some time after, and a new file in its place could take its inode.
+        static int rows = 0;
+        const QString folder = QStringLiteral("reader-") + QString::number(++rows);
+        const QString file = freshFolder(folder, startTable());
         const QByteArray olderBackup = toQt(testbytes::simpleFile(3));
         writeAll(file + QStringLiteral(".sav"), olderBackup);
-        const QString name = QStringLiteral("reader\\Exp.dat");
+        const QString name = folder + QStringLiteral("\\Exp.dat");
         QProcess* holder = startWine(kHoldFileExe, {QStringLiteral("--share"), share,
-                                                    QStringLiteral("reader\\") + held,
+                                                    folder + QLatin1Char('\\') + held,
                                                     QString::number(holdSeconds)});
         QVERIFY(holder->waitForReadyRead(60000));
         QCOMPARE(holder->readLine().trimmed(), QByteArray("held"));
@@ -806,7 +810,7 @@ private slots:
         }
         holder->kill();
         finish(holder);
-        QCOMPARE(leftovers(path(QStringLiteral("reader"))), QStringList());
+        QCOMPARE(leftovers(path(folder)), QStringList());
     }
 
     void heldOpenFile_data() {
