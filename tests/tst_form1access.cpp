@@ -181,7 +181,11 @@ void TestForm1Access::wholeJobByKeyboard() {
     }
     QVERIFY(form->Picture1->isVisible());
     QCOMPARE(form->List1->count(), 10);
-    QCOMPARE(QApplication::focusWidget(), form->List1);
+    // The load put focus in the list; it shows once the window is active
+    // again (see above), which a loaded machine may take a moment to give.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), form->List1);
 
     // The first Down goes from level 1 to level 2.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
