@@ -81,7 +81,8 @@ inline std::string identify(const std::optional<Bytes>& bytes,
     return std::to_string(bytes->size()) + " bytes matching no whole file";
 }
 
-// Files in the folder other than Exp.dat and Exp.dat.sav.
+// Files in the folder other than Exp.dat, Exp.dat.sav and the lock file
+// (which stays between saves, as the folder does).
 inline std::vector<std::string> strayFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -95,7 +96,7 @@ inline std::vector<std::string> strayFiles(const fs::path& folder) {
                     names.push_back(name + "/" + kept);
                 }
             }
-        } else if (name != "Exp.dat" && name != "Exp.dat.sav") {
+        } else if (name != "Exp.dat" && name != "Exp.dat.sav" && name != ".lxe-lock") {
             names.push_back(name);
         }
     }
