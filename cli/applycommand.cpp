@@ -217,7 +217,7 @@ int runApply(const CommandLine& line, const Io& io) {
             report.failed(file, imported.error());
             return report.finish();
         }
-        if (auto locked = session.lock(file, line.lockWait); !locked) {
+        if (auto locked = session.lock(file, line.lockWait, !line.has("--dry-run")); !locked) {
             report.failed(file, locked.error());
             return report.finish();
         }

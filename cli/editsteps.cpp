@@ -75,7 +75,7 @@ Result<expdat::LoadedTable> readLevelCsv(const std::string& source, std::optiona
 
 Result<void> lockAndLoad(editor::EditSession& session, const std::string& file,
                          const CommandLine& line) {
-    if (auto locked = session.lock(file, line.lockWait); !locked) {
+    if (auto locked = session.lock(file, line.lockWait, !line.has("--dry-run")); !locked) {
         return locked.error();
     }
     return session.load(file);
@@ -254,7 +254,7 @@ template <typename Adopt>
 TableReplaced replaceWith(const std::string& file, const CommandLine& line, bool brokenAllowed,
                           Adopt adopt) {
     editor::EditSession session(kDecimalSeparator);
-    if (auto locked = session.lock(file, line.lockWait); !locked) {
+    if (auto locked = session.lock(file, line.lockWait, !line.has("--dry-run")); !locked) {
         return {std::nullopt, {}, locked.error()};
     }
     auto adopted = adopt(session);

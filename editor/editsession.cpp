@@ -64,13 +64,14 @@ Result<files::FileInFolder> EditSession::resolve(const std::string& path) const 
     return opened;
 }
 
-Result<void> EditSession::lock(const std::string& path, std::chrono::milliseconds wait) {
+Result<void> EditSession::lock(const std::string& path, std::chrono::milliseconds wait,
+                               bool forSave) {
     unlock();
     auto file = resolve(path);
     if (!file) {
         return file.error();
     }
-    auto acquired = files::FolderLock::acquire(file.value().folder, wait);
+    auto acquired = files::FolderLock::acquire(file.value().folder, wait, forSave);
     if (!acquired) {
         return atStage(acquired.error(), ErrorStage::Save, path);
     }

@@ -79,7 +79,9 @@ public:
     // so that no other save runs between a reload and a save (the command line).
     // The path is resolved here once: a reload or adopt of the same path
     // edits the file in the folder locked, whatever its path names meanwhile.
-    Result<void> lock(const std::string& path, std::chrono::milliseconds wait);
+    // A dry run (`forSave` false) changes nothing in the folder, the lock
+    // file included.
+    Result<void> lock(const std::string& path, std::chrono::milliseconds wait, bool forSave = true);
     void unlock();
 
     // Reads the file (a link is followed to its target) into the table, takes

@@ -100,8 +100,11 @@ Result<Bytes> readWholeFile(const Folder& folder, const std::string& name, std::
 class FolderLock {
 public:
     struct Held; // the system's own
-    // Waits up to `wait` for another holder to let go.
-    static Result<FolderLock> acquire(const Folder& folder, std::chrono::milliseconds wait);
+    // Waits up to `wait` for another holder to let go. Without
+    // `makeLockFile` (a dry run, which changes nothing in the folder), the
+    // lock file is locked only where it is there already.
+    static Result<FolderLock> acquire(const Folder& folder, std::chrono::milliseconds wait,
+                                      bool makeLockFile = true);
     FolderLock(FolderLock&& other) noexcept;
     FolderLock& operator=(FolderLock&& other) noexcept;
     FolderLock(const FolderLock&) = delete;

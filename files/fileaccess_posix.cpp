@@ -349,10 +349,10 @@ namespace {
 // there, a file this user may not write): the folder's own lock still holds
 // for every save on this system. One made here belongs to the folder's owner
 // and group, so that every operator who may save there can lock it.
-Descriptor openLockFile(int folder) {
+Descriptor openLockFile(int folder, bool make) {
     const std::string name(kLockName);
     constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    Descriptor file(::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
+    Descriptor file(make ? ::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, 0666) : -1);
     if (file.get() >= 0) {
         struct stat info {};
         // Left root's where that fails: it still locks for root's saves.
@@ -406,7 +406,8 @@ Result<void> untilDeadline(std::chrono::steady_clock::time_point deadline, Attem
 
 } // namespace
 
-Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::milliseconds wait) {
+Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::milliseconds wait,
+                                       bool makeLockFile) {
     auto held = std::make_unique<Held>();
     held->folder = Descriptor(::openat(fdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (held->folder.get() < 0) {
@@ -419,7 +420,7 @@ Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::millis
         !locked) {
         return locked.error();
     }
-    held->shared = openLockFile(fdOf(folder));
+    held->shared = openLockFile(fdOf(folder), makeLockFile);
     if (const int shared = held->shared.get(); shared >= 0) {
         if (auto locked = untilDeadline(deadline, [shared] { return lockFirstByte(shared); });
             !locked) {

@@ -698,7 +698,8 @@ struct FolderLock::Held {
 // process is killed. While it is held, the save waits up to the same time for
 // a file that another program (a game server reading its table) holds open
 // without sharing it.
-Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::milliseconds wait) {
+// The lock file is the lock itself here: a dry run makes it as a save does.
+Result<FolderLock> FolderLock::acquire(const Folder& folder, std::chrono::milliseconds wait, bool) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     // A link planted at the name is opened as itself, never made or opened
     // where it leads, and refused.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -192,6 +193,9 @@ void TestExpDatScripting::dryRunWritesNothing_data() {
 // same JSON, what the real run then does.
 void TestExpDatScripting::dryRunWritesNothing() {
     QFETCH(QStringList, args);
+    // Not even the lock file a save makes and keeps.
+    QCOMPARE(run({"set", "{dir}/Exp.dat", "1=42", "--dry-run"}).code, cli::kExitOk);
+    QVERIFY(!QFileInfo::exists(dir_->filePath(testfiles::kLockFileName)));
     // A history with a version 1 (for restore) and a backup that must stay.
     QCOMPARE(run({"set", "{dir}/Exp.dat", "1=42"}).code, cli::kExitOk);
     const auto before = snapshot(dir_->path());
