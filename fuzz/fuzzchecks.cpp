@@ -67,12 +67,20 @@ Finding checkMessage(const Error& error, std::string_view where) {
     return std::nullopt;
 }
 
-// Messages about a file's bytes quote them escaped: printable ASCII only.
+// Messages about a file's bytes quote them escaped: printable ASCII only,
+// but for the ellipsis that marks where a long value was cut (the message's
+// own, never a byte of the file).
 Finding checkPrintableMessage(const Error& error, std::string_view where) {
     if (auto finding = checkMessage(error, where)) {
         return finding;
     }
-    for (char c : error.message) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    std::string message = error.message;
+    for (std::size_t at = message.find(kEllipsis); at != std::string::npos;
+         at = message.find(kEllipsis, at)) {
+        message.replace(at, kEllipsis.size(), "...");
+    }
+    for (char c : message) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte > 0x7e) {
             return std::string(where) + ": the message holds raw byte " + std::to_string(byte) +
