@@ -106,7 +106,25 @@ private:
         return run;
     }
 
-    Run windows(const QStringList& args) { return finish(startWine(kExpdatExe, args)); }
+    // Wine's own failure, its server gone from under a client, is no answer
+    // of expdat.exe's: the server is started again and the run made again
+    // (a save run twice would show in the bytes each test compares).
+    Run windows(const QStringList& args) {
+        Run got = finish(startWine(kExpdatExe, args));
+        if (got.err.contains(QLatin1String("wine client error"))) {
+            startServer();
+            got = finish(startWine(kExpdatExe, args));
+        }
+        return got;
+    }
+
+    // One wine server for the whole run: each program then starts in seconds.
+    void startServer() {
+        QProcess server;
+        server.setProcessEnvironment(environment_);
+        server.start(kWineServer, {QStringLiteral("-p")});
+        server.waitForFinished(60000);
+    }
 
     // A report of expdat.exe on `windowsName` as this build's on `linuxFile`:
     // the name as given and as JSON escapes it.
@@ -170,11 +188,7 @@ private slots:
         // No Mono or Gecko installer when the prefix is made, and no window.
         environment_.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
         environment_.remove(QStringLiteral("DISPLAY"));
-        // One wine server for the whole run: each program then starts in seconds.
-        QProcess server;
-        server.setProcessEnvironment(environment_);
-        server.start(kWineServer, {QStringLiteral("-p")});
-        QVERIFY(server.waitForFinished(60000));
+        startServer();
         const Run version = windows({QStringLiteral("--version")});
         QCOMPARE(version.code, 0);
         QVERIFY2(version.out.startsWith(QLatin1String("expdat ")), qPrintable(version.out));
