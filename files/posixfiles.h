@@ -331,16 +331,6 @@ Result<Bytes> readOpened(int fd, std::size_t maxBytes);
 // The whole of a file in an opened folder; a link there is refused (ELOOP).
 Result<Bytes> readAt(int folder, const std::string& name, std::size_t maxBytes);
 
-inline bool exists(int folder, const std::string& name) {
-    struct stat info {};
-    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-inline bool sameBytes(const Result<Bytes>& file, std::span<const char> bytes) {
-    return file.ok() &&
-           std::equal(file.value().begin(), file.value().end(), bytes.begin(), bytes.end());
-}
-
 } // namespace lxe::files::posix
 
 namespace lxe::files {

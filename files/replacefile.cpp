@@ -95,10 +95,11 @@ void clearLeftovers(SaveFolder& folder, const ReplaceRequest& request) {
         budget);
     if (!request.historyName.empty()) {
         if (auto history = folder.subfolder(request.historyName, false)) {
+            const std::string ownTemporary = std::string(kTempInfix) + kTempMark;
             removeLeftovers(
                 *history.value().folder,
-                [](std::string_view name) {
-                    return name.find(std::string(kTempInfix) + kTempMark) != std::string_view::npos;
+                [&](std::string_view name) {
+                    return name.find(ownTemporary) != std::string_view::npos;
                 },
                 budget);
         }
@@ -276,15 +277,21 @@ Result<std::unique_ptr<OldFile>> prepare(SaveFolder& folder, const ReplaceReques
                    request.bytes.end())) {
         return std::unique_ptr<OldFile>();
     }
-    for (auto refused :
-         {folder.refusals(request.name, request.backupName,
-                          request.historyKeep > 0 ? request.historyName : std::string(), *old),
-          refusedBackupPlace(folder, request.backupName),
-          refusedBackupPlace(folder, previousName(request.backupName)),
-          refusedHistory(folder, request)}) {
-        if (!refused) {
+    // One after the other: the first refusal is the one the save would meet,
+    // and nothing past it (a history of thousands of versions) is looked at.
+    if (auto refused =
+            folder.refusals(request.name, request.backupName,
+                            request.historyKeep > 0 ? request.historyName : std::string(), *old);
+        !refused) {
+        return refused.error();
+    }
+    for (const std::string& place : {request.backupName, previousName(request.backupName)}) {
+        if (auto refused = refusedBackupPlace(folder, place); !refused) {
             return refused.error();
         }
+    }
+    if (auto refused = refusedHistory(folder, request); !refused) {
+        return refused.error();
     }
     return old;
 }

@@ -222,10 +222,6 @@ inline DWORD attributesOf(const std::string& path) {
     return ::GetFileAttributesW(longPath(path).c_str());
 }
 
-inline bool exists(const std::string& path) {
-    return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
-}
-
 // What makes two names one file: the volume's serial number and the file index.
 inline Result<FileIdentity> identityOfOpen(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
@@ -461,11 +457,6 @@ template <typename Open> Handle openWaiting(const Folder& folder, Open open) {
         }
         std::this_thread::sleep_for(kLockPoll);
     }
-}
-
-inline bool sameBytes(const Result<Bytes>& file, std::span<const char> bytes) {
-    return file.ok() &&
-           std::equal(file.value().begin(), file.value().end(), bytes.begin(), bytes.end());
 }
 
 } // namespace lxe::files::win32
