@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QWidget>
 #include <functional>
 
@@ -26,6 +29,59 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The level list. A screen reader reads each row by its accessible text
+// (Qt::AccessibleTextRole) and hears a row as focused only while the list
+// itself has the focus; the current row stays current when it has not.
+class LevelList : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit LevelList(QWidget* parent = nullptr);
+};
+
+// A line of news over the panel (a Save's result, the wait for another save's
+// lock): light text on a dark plate, so that it reads over any part of the
+// picture. A screen reader hears each new text: the line is a status line,
+// or an alert while it asks for something (Escape to give up).
+class StatusLine : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit StatusLine(QWidget* parent = nullptr);
+
+    // Shows `text` and has it announced.
+    void announce(const QString& text, QAccessible::Role role);
+    QAccessible::Role role() const { return role_; }
+
+    // The plate behind the text: dark enough that white text on it keeps
+    // 4.5:1 over the brightest part of the picture.
+    static QColor plateColour();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static constexpr int kPlatePadding = 3;
+    QAccessible::Role role_ = QAccessible::StatusBar;
+};
+
+// The window's style with a focus ring that shows: a 2-pixel dark ring inside
+// the focused button or box, on top of what the base style draws.
+class FocusRingStyle : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    FocusRingStyle();
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
+
+    // The ring's colour: near black, at least 3:1 against a button's face and
+    // the light frame the base style draws when nothing has focus.
+    static QColor ringColour();
 };
 
 // A control made when it is first used, for controls that start-up does not

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionViewItem>
@@ -69,6 +70,8 @@ void Form1::report(const QString& message) {
     }
     QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    // Centred over the window once its size is known (see eventFilter).
+    box.installEventFilter(this);
     box.exec();
 }
 
@@ -84,7 +87,35 @@ void Form1::showEvent(QShowEvent* event) {
     }
 }
 
+void Form1::centreOverWindow(QWidget* box) const {
+    const QRect window = frameGeometry();
+    const QSize size = box->frameGeometry().size();
+    QPoint topLeft = window.center() - QPoint(size.width() / 2, size.height() / 2);
+    if (const QScreen* shownOn = screen()) {
+        // Wholly on the screen, even when the window is partly off it.
+        const QRect screenArea = shownOn->availableGeometry();
+        topLeft.setX(
+            std::clamp(topLeft.x(), screenArea.left(),
+                       std::max(screenArea.left(), screenArea.right() + 1 - size.width())));
+        topLeft.setY(
+            std::clamp(topLeft.y(), screenArea.top(),
+                       std::max(screenArea.top(), screenArea.bottom() + 1 - size.height())));
+    }
+    box->move(topLeft);
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            centreOverWindow(box);
+        } else if (auto* menu = qobject_cast<QMenu*>(watched);
+                   menu != nullptr && menuStart_ == MenuStart::FirstItem) {
+            menuStart_ = MenuStart::NoItem;
+            if (!menu->actions().isEmpty()) {
+                menu->setActiveAction(menu->actions().first());
+            }
+        }
+    }
     if (saving_) {
         // Input that arrives while a Save runs is dropped, never replayed after it;
         // Escape gives up waiting for another save's lock.
@@ -119,6 +150,18 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             return true; // another button neither runs an item nor closes the menu
         }
     }
+    if ((watched == Text1 || watched == Text2 || watched == Text3) &&
+        event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Alt with a letter is a menu key, never typing: one that opens no
+        // menu is dropped rather than put into the box. Ctrl+Alt is AltGr
+        // on Windows and types.
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        if (modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier) &&
+            !key->text().isEmpty()) {
+            return true;
+        }
+    }
     if (watched == Text3 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -133,6 +176,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::Form_Load() {
     setWindowTitle(versionedCaption(QString::fromLatin1(kStartupCaptionPrefix), kVersion));
+    // In the middle of the screen, where its messages open over it, rather
+    // than wherever the window system would put it after they have opened.
+    if (!testAttribute(Qt::WA_Moved)) {
+        if (const QScreen* shownOn = screen()) {
+            move(shownOn->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        }
+    }
     readConfiguration();
 }
 
@@ -162,25 +212,25 @@ void Form1::readConfiguration() {
 }
 
 void Form1::Label5_Click(std::int16_t index) {
-    popUpMenu(index, QCursor::pos());
+    popUpMenu(index, QCursor::pos(), MenuStart::NoItem);
 }
 
 void Form1::Label5_Activate(std::int16_t index) {
     if (index == 0 || index == 1) {
         const ClickableLabel* label = Label5[static_cast<std::size_t>(index)];
-        popUpMenu(index, label->mapToGlobal(QPoint(0, label->height())));
+        popUpMenu(index, label->mapToGlobal(QPoint(0, label->height())), MenuStart::FirstItem);
     }
 }
 
-void Form1::popUpMenu(std::int16_t index, const QPoint& position) {
-    if (saving_) {
+void Form1::popUpMenu(std::int16_t index, const QPoint& position, MenuStart start) {
+    if (saving_ || (index != 0 && index != 1)) {
         return;
     }
-    if (index == 0) {
-        Edit->exec(position);
-    } else if (index == 1) {
-        Tools->exec(position);
-    }
+    QMenu* menu = index == 0 ? Edit.get() : Tools.get();
+    // Read when the menu shows (eventFilter).
+    menuStart_ = start;
+    menu->exec(position);
+    menuStart_ = MenuStart::NoItem;
 }
 
 void Form1::Edit_LvlXP_Click() {
@@ -211,9 +261,15 @@ void Form1::applyPanelTexts(const LanguageTexts& texts) {
     Command2[2]->setToolTip(texts.multiplierWarning);
     Command2[3]->setToolTip(Command2[2]->toolTip());
     Text2->setToolTip(Command2[2]->toolTip());
-    if (WaitLine != nullptr) {
-        WaitLine->setText(lockWaitText(language()));
+    if (SaveLine != nullptr && SaveLine->isVisible()) {
+        if (waitingForLock_) {
+            SaveLine->announce(lockWaitText(language()), QAccessible::AlertMessage);
+        } else {
+            showSaveNews();
+        }
     }
+    nameListRows();
+    describeSpinValues();
 }
 
 void Form1::applyMenuLanguage(const LanguageTexts& texts) {
@@ -261,6 +317,20 @@ QString Form1::numberText(double number) const {
     return fromStd(formatNumber(number, session_.decimalSeparator()));
 }
 
+void Form1::describeSpinValues() {
+    if (Picture1 == nullptr) {
+        return;
+    }
+    const LanguageTexts& texts = languageTexts_ != nullptr ? *languageTexts_ : frenchTexts();
+    const QString levelMax = texts.levelMaxNow.arg(Text1->text());
+    const QString multiplier =
+        texts.multiplierNow.arg(Text2->text()) + QLatin1Char(' ') + texts.multiplierWarning;
+    for (std::size_t i = 0; i < Command2.size(); ++i) {
+        // Buttons 0 and 1 step Level Max, 2 and 3 the index.
+        Command2[i]->setAccessibleDescription(i < 2 ? levelMax : multiplier);
+    }
+}
+
 void Form1::showBoxNumber(editor::SpinBox box) {
     if (box == editor::SpinBox::LevelMax) {
         Text1->setText(numberText(session_.levelMaxNumber()));
@@ -270,23 +340,32 @@ void Form1::showBoxNumber(editor::SpinBox box) {
 }
 
 void Form1::showSession(const editor::ListLines& lines, AfterShow after) {
-    const int selected = selectedListItem();
+    const int current = List1->currentRow();
     Picture1->setVisible(true);
     Picture1->move(kPanelPosition);
     Picture1->raise();
     showBoxNumber(editor::SpinBox::LevelMax);
     showBoxNumber(editor::SpinBox::Multiplier);
     showListLines(lines);
-    if (after == AfterShow::SelectFirst) {
-        // The current row is the selected one, so the first Down goes to level 2
-        // and the XP Level box shows level 1's experience.
-        List1->setCurrentRow(0);
-    } else if (selected >= 0 && selected < List1->count()) {
-        const QSignalBlocker blocker(List1);
-        List1->setCurrentRow(selected);
-    }
+    // The first load makes level 1 current, so the first Down goes to level 2.
+    keepCurrentRow(std::max(current, 0), after);
     // No number box keeps the keyboard focus, so a stray key cannot change one unseen.
     List1->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::keepCurrentRow(int row, AfterShow after) {
+    if (row < 0 || List1->count() == 0) {
+        return;
+    }
+    const int kept = std::min(row, List1->count() - 1);
+    {
+        const QSignalBlocker blocker(List1);
+        List1->setCurrentRow(kept);
+    }
+    List1->scrollToItem(List1->item(kept));
+    if (after == AfterShow::ReadRow || kept != row) {
+        List1_Click();
+    }
 }
 
 void Form1::Command3_Click() {
@@ -302,7 +381,8 @@ void Form1::Command3_Click() {
         refuse(Refusal::Load, lines.error());
         return;
     }
-    showSession(lines.value(), AfterShow::SelectFirst);
+    clearSaveNews();
+    showSession(lines.value(), AfterShow::ReadRow);
 }
 
 void Form1::Command4_Click() {
@@ -310,6 +390,7 @@ void Form1::Command4_Click() {
         return;
     }
     const editor::BoxTexts boxes = boxTexts();
+    clearSaveNews();
     saving_ = true;
     waitGivenUp_ = false;
     qApp->installEventFilter(this);
@@ -319,10 +400,14 @@ void Form1::Command4_Click() {
     // reach the filter above and are dropped.
     options.afterBackup = [] { QCoreApplication::processEvents(); };
     options.keepWaiting = [this] { return keepWaitingForLock(); };
+    SaveNews news;
     const auto saved = [&]() -> Result<editor::SaveReport> {
         if (auto taken = session_.takeBoxes(boxes); !taken) {
             return taken.error();
         }
+        // The numbers saved; the reload that ends the save sets the index back to 1.
+        news.levelMax = toStd(numberText(session_.levelMaxNumber()));
+        news.multiplier = toStd(numberText(session_.indexNumber()));
         return session_.save(options);
     }();
     if (waitingForLock_) {
@@ -345,7 +430,39 @@ void Form1::Command4_Click() {
         refuse(Refusal::Save, *saved.value().notReadBack);
         return;
     }
-    showSession(saved.value().lines, AfterShow::KeepSelection);
+    showSession(saved.value().lines, AfterShow::KeepBox);
+    news.written = saved.value().changed;
+    news.file = saved.value().file;
+    news.backup = saved.value().backup;
+    saveNews_ = std::move(news);
+    showSaveNews();
+}
+
+StatusLine* Form1::saveLine() {
+    if (SaveLine == nullptr) {
+        SaveLine = new StatusLine(Picture1);
+        SaveLine->setObjectName(QStringLiteral("SaveLine"));
+        SaveLine->setGeometry(297, 185, 168, 80);
+        SaveLine->hide();
+    }
+    return SaveLine;
+}
+
+void Form1::showSaveNews() {
+    if (!saveNews_) {
+        return;
+    }
+    saveLine()->announce(saveNewsText(*saveNews_, language()), QAccessible::StatusBar);
+    SaveLine->setAccessibleDescription(saveNewsPaths(*saveNews_, language()));
+    SaveLine->setToolTip(SaveLine->accessibleDescription());
+}
+
+void Form1::clearSaveNews() {
+    saveNews_.reset();
+    if (SaveLine != nullptr && !waitingForLock_) {
+        SaveLine->hide();
+        SaveLine->setToolTip({});
+    }
 }
 
 bool Form1::keepWaitingForLock() {
@@ -361,24 +478,10 @@ bool Form1::keepWaitingForLock() {
 }
 
 void Form1::showWaitLine(bool shown) {
-    if (WaitLine == nullptr) {
-        if (!shown) {
-            return;
-        }
-        WaitLine = new QLabel(Picture1);
-        WaitLine->setObjectName(QStringLiteral("WaitLine"));
-        WaitLine->setGeometry(297, 185, 168, 80);
-        WaitLine->setWordWrap(true);
-        WaitLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        QPalette palette = WaitLine->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-        WaitLine->setPalette(palette);
-    }
-    WaitLine->setText(lockWaitText(language()));
-    WaitLine->setVisible(shown);
     if (shown) {
-        WaitLine->raise();
-        WaitLine->repaint();
+        saveLine()->announce(lockWaitText(language()), QAccessible::AlertMessage);
+    } else if (SaveLine != nullptr) {
+        SaveLine->hide();
     }
 }
 
@@ -392,7 +495,20 @@ void Form1::showListLines(const editor::ListLines& lines) {
         items << fromStd(line);
     }
     List1->addItems(items);
+    nameListRows();
     fitLongestLine();
+}
+
+void Form1::nameListRows() {
+    if (List1 == nullptr) {
+        return;
+    }
+    const QSignalBlocker blocker(List1);
+    const Language shownIn = language();
+    for (int i = 0; i < List1->count(); ++i) {
+        QListWidgetItem* item = List1->item(i);
+        item->setData(Qt::AccessibleTextRole, levelLineName(toStd(item->text()), shownIn));
+    }
 }
 
 void Form1::fitLongestLine() {
@@ -439,6 +555,7 @@ bool Form1::DisplayLevel() {
         refuse(Refusal::Show, lines.error());
         return false;
     }
+    clearSaveNews();
     showListLines(lines.value());
     return true;
 }
@@ -456,8 +573,11 @@ void Form1::Command2_Click(std::int16_t index) {
     if (!stepped.value()) {
         return;
     }
+    const int current = List1->currentRow();
+    clearSaveNews();
     showBoxNumber(outcome.box);
     showListLines(*stepped.value());
+    keepCurrentRow(current, AfterShow::KeepBox);
 }
 
 int Form1::selectedListItem() const {
@@ -483,6 +603,7 @@ void Form1::Text3_KeyPress(std::int16_t keyAscii) {
         refuse(refusalWith(Refusal::Store, typed), lines.error());
         return;
     }
+    clearSaveNews();
     showListLines(lines.value());
 }
 

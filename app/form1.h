@@ -89,7 +89,7 @@ public:
     PicturePanel* Picture1 = nullptr;
     // Controls on the level editor panel Picture1 (null until the panel is
     // made; see PanelTiming).
-    QListWidget* List1 = nullptr;
+    LevelList* List1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
@@ -109,14 +109,16 @@ public:
     MadeOnFirstUse<QAction> Quit{[this] { createMenus(); }};
     MadeOnFirstUse<QMenu> Tools{[this] { createMenus(); }};
     MadeOnFirstUse<QAction> Edit_LvlXP{[this] { createMenus(); }};
-    // Keys into the menu-bar labels: F10 and Alt+E open Edition; Alt+O opens
-    // Outils, or Alt+T Tools, following the captions' language.
+    // Keys into the menu-bar labels: F10 and Alt+E open Edition; Alt+O and
+    // Alt+T open Outils/Tools in either language, so that an operator who
+    // switched languages never types the other one's letter into a box.
     QShortcut* EditKey = nullptr;
     QShortcut* EditAltKey = nullptr;
     QShortcut* ToolsKey = nullptr;
-    // The line shown while a Save waits for another save's lock; made when
-    // a Save first waits.
-    QLabel* WaitLine = nullptr;
+    QShortcut* ToolsAltKey = nullptr;
+    // The line under Save: the wait for another save's lock, then what the
+    // Save did. Made when a Save first needs it.
+    StatusLine* SaveLine = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,11 +136,22 @@ private:
     void applyLanguage(const LanguageTexts& texts);
     void applyMenuLanguage(const LanguageTexts& texts);
     void applyAccessibleTexts(const LanguageTexts& texts);
-    void popUpMenu(std::int16_t index, const QPoint& position);
+    // A menu opened from the keyboard starts with its first item current, so
+    // that Enter runs it; one opened by a click starts with none.
+    enum class MenuStart { NoItem, FirstItem };
+    void popUpMenu(std::int16_t index, const QPoint& position, MenuStart start);
     // Runs while a Save waits for the lock: the window keeps painting and
     // shows that it waits; false once Escape gave up.
     bool keepWaitingForLock();
     void showWaitLine(bool shown);
+    // What the last Save did, said on the Save line; cleared by the next edit.
+    void showSaveNews();
+    void clearSaveNews();
+    StatusLine* saveLine();
+    // Each spin button's description carries its box's number, and the
+    // change is announced, so that a screen reader on the button hears it.
+    void describeSpinValues();
+    void centreOverWindow(QWidget* box) const;
     void readConfiguration();
     void report(const QString& message);
     void refuse(const RefusalContext& context, const Error& error);
@@ -149,11 +162,16 @@ private:
     QString numberText(double number) const;
     // Text1 or Text2 set to the session's number for it.
     void showBoxNumber(editor::SpinBox box);
-    // After a Reload the first level is selected; after a Save the selection
-    // and the XP Level box stay as they were.
-    enum class AfterShow { SelectFirst, KeepSelection };
+    // After a spin step, a Save or a Reload the row that was current stays
+    // current and selected (the first row on the first load); a row the list
+    // no longer has gives way to the nearest. The XP Level box shows the
+    // current row's experience after a Reload or a move to another row, and
+    // keeps its text otherwise.
+    enum class AfterShow { ReadRow, KeepBox };
     void showSession(const editor::ListLines& lines, AfterShow after);
     void showListLines(const editor::ListLines& lines);
+    void keepCurrentRow(int row, AfterShow after);
+    void nameListRows();
     void fitLongestLine();
     int selectedListItem() const;
 
@@ -177,6 +195,10 @@ private:
     const LanguageTexts* languageTexts_ = nullptr;
     // Set once the first frame has asked for the panel to be made.
     bool panelQueued_ = false;
+    // What the Save line says after a Save; none before one or after an edit.
+    std::optional<SaveNews> saveNews_;
+    // How the menu being popped up starts; read when it shows.
+    MenuStart menuStart_ = MenuStart::NoItem;
 };
 
 } // namespace lxe::app

@@ -111,11 +111,14 @@ void Form1::createControls() {
     // Keys into the labels' menus, as a desktop's menu bar has them.
     EditKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
     EditAltKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), this);
-    ToolsKey = new QShortcut(QKeySequence(frenchTexts().toolsKey), this);
+    ToolsKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_O), this);
+    ToolsAltKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_T), this);
     for (QShortcut* key : {EditKey, EditAltKey}) {
         connect(key, &QShortcut::activated, this, [this] { Label5_Activate(0); });
     }
-    connect(ToolsKey, &QShortcut::activated, this, [this] { Label5_Activate(1); });
+    for (QShortcut* key : {ToolsKey, ToolsAltKey}) {
+        connect(key, &QShortcut::activated, this, [this] { Label5_Activate(1); });
+    }
     applyAccessibleTexts(frenchTexts());
 }
 
@@ -126,7 +129,7 @@ void Form1::createPanel() {
     Picture1->setPicture(windowPicture(kPanelPosition.y()));
     Picture1->hide();
 
-    List1 = place(new QListWidget(Picture1), "List1", QRect(71, 8, 217, 264), 6);
+    List1 = place(new LevelList(Picture1), "List1", QRect(71, 8, 217, 264), 6);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
     // Every line is one line of text in one font: measuring one item for all
@@ -179,7 +182,13 @@ void Form1::createPanel() {
     Text1->setAlignment(Qt::AlignCenter);
     Text2->setAlignment(Qt::AlignCenter);
     Text3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Text3->installEventFilter(this);
+    // Keys into the boxes pass the window first: see eventFilter.
+    for (QLineEdit* box : {Text1, Text2, Text3}) {
+        box->installEventFilter(this);
+    }
+    for (QLineEdit* box : {Text1, Text2}) {
+        connect(box, &QLineEdit::textChanged, this, [this] { describeSpinValues(); });
+    }
     // Each caption names its box for a screen reader.
     Label2->setBuddy(Text1);
     Label3->setBuddy(Text2);
@@ -196,6 +205,16 @@ void Form1::createPanel() {
                      QRect(305, 153, 91, 19), 14);
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+
+    // A focus ring that shows on the buttons and boxes; a style set on a
+    // widget is not passed to its children, so each takes it.
+    auto* ringStyle = new FocusRingStyle;
+    ringStyle->setParent(Picture1);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Text1, Text2, Text3, Command2[0], Command2[1], Command2[2],
+                                         Command2[3], Command3, Command4}) {
+        control->setStyle(ringStyle);
+    }
 
     // The keyboard moves through the controls that take focus in tab-index order.
     const std::array<QWidget*, 10> focusOrder{Text1,    Command2[0], Command2[1], List1,
@@ -215,7 +234,6 @@ void Form1::createPanel() {
 void Form1::applyAccessibleTexts(const LanguageTexts& texts) {
     Label5[0]->setAccessibleDescription(texts.editLabelDescription);
     Label5[1]->setAccessibleDescription(texts.toolsLabelDescription);
-    ToolsKey->setKey(QKeySequence(texts.toolsKey));
     if (Picture1 == nullptr) {
         return;
     }
@@ -232,6 +250,7 @@ void Form1::applyAccessibleTexts(const LanguageTexts& texts) {
     }
     Command3->setAccessibleDescription(texts.reloadDescription);
     Command4->setAccessibleDescription(texts.saveDescription);
+    describeSpinValues();
 }
 
 void Form1::createMenus() {

@@ -33,7 +33,8 @@ const LanguageTexts& frenchTexts() {
         QStringLiteral("Expérience du niveau choisi ; Entrée la range"),
         QStringLiteral("Relit Exp.dat et abandonne les modifications non enregistrées"),
         QStringLiteral("Garde l’ancien fichier en Exp.dat.sav, puis écrit Exp.dat"),
-        QStringLiteral("Alt+O"),
+        QStringLiteral("Niveau Max. : %1."),
+        QStringLiteral("Indice multiplicateur : %1."),
     };
     return texts;
 }
@@ -67,7 +68,8 @@ const LanguageTexts& englishTexts() {
         QStringLiteral("Experience of the selected level; Enter stores it"),
         QStringLiteral("Reads Exp.dat again, dropping unsaved changes"),
         QStringLiteral("Keeps the old file as Exp.dat.sav, then writes Exp.dat"),
-        QStringLiteral("Alt+T"),
+        QStringLiteral("Level Max: %1."),
+        QStringLiteral("Multiplying index: %1."),
     };
     return texts;
 }

@@ -39,8 +39,9 @@ struct LanguageTexts {
     QString experienceDescription; // Text3, named by its caption Label4
     QString reloadDescription;     // Command3
     QString saveDescription;       // Command4
-    // The Alt+letter that opens the Tools menu: the first letter of its caption.
-    QString toolsKey;
+    // Each spin button's description, with %1 its box's text now.
+    QString levelMaxNow;   // Command2(0) and Command2(1)
+    QString multiplierNow; // Command2(2) and Command2(3), followed by the warning
 };
 
 const LanguageTexts& frenchTexts();

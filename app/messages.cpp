@@ -418,4 +418,67 @@ QString lockWaitText(Language language) {
                                "(Escape gives up)"));
 }
 
+namespace {
+
+QString fileNameOf(const std::string& path) {
+    const QString shown = shownText(path);
+    const qsizetype slash = shown.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? shown : shown.mid(slash + 1);
+}
+
+} // namespace
+
+QString saveNewsText(const SaveNews& news, Language language) {
+    const QString file = fileNameOf(news.file);
+    const QString backup = fileNameOf(news.backup);
+    if (!news.written) {
+        return pick(language,
+                    QStringLiteral("Rien à sauvegarder : %1 contient déjà cette table. %2 n’a "
+                                   "pas changé.")
+                        .arg(file, backup),
+                    QStringLiteral("Nothing to save: %1 already holds this table. %2 is as it "
+                                   "was.")
+                        .arg(file, backup));
+    }
+    const QString levelMax = shownText(news.levelMax);
+    const QString multiplier = shownText(news.multiplier);
+    return pick(language,
+                QStringLiteral("%1 sauvegardé : Niveau Max. %2, indice %3. L’ancien fichier est "
+                               "gardé en %4.")
+                    .arg(file, levelMax, multiplier, backup),
+                QStringLiteral("Saved %1: Level Max %2, index %3. The old file is kept as %4.")
+                    .arg(file, levelMax, multiplier, backup));
+}
+
+QString saveNewsPaths(const SaveNews& news, Language language) {
+    return pick(language, QStringLiteral("Fichier : %1. Ancien fichier : %2."),
+                QStringLiteral("File: %1. Old file: %2."))
+        .arg(shownText(news.file), shownText(news.backup));
+}
+
+QString levelLineName(std::string_view line, Language language) {
+    // A line is "level N<tab> ( X )", X being the experience or "Level Final".
+    constexpr std::string_view kLevel = "level ";
+    constexpr std::string_view kOpen = "\t ( ";
+    constexpr std::string_view kClose = " )";
+    constexpr std::string_view kFinal = "Level Final";
+    const std::size_t open = line.find(kOpen);
+    if (!line.starts_with(kLevel) || open == std::string_view::npos || !line.ends_with(kClose) ||
+        open + kOpen.size() > line.size() - kClose.size()) {
+        QString shown = shownText(std::string(line));
+        shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        return shown;
+    }
+    const QString level = shownText(std::string(line.substr(kLevel.size(), open - kLevel.size())));
+    const std::string_view value =
+        line.substr(open + kOpen.size(), line.size() - kClose.size() - open - kOpen.size());
+    if (value == kFinal) {
+        return pick(language, QStringLiteral("niveau %1 : niveau final"),
+                    QStringLiteral("Level %1: final level"))
+            .arg(level);
+    }
+    return pick(language, QStringLiteral("niveau %1 : %2"), QStringLiteral("Level %1: %2"))
+        .arg(level, shownText(std::string(value)));
+}
+
 } // namespace lxe::app

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Every message the window shows, in French or in English, built from the
@@ -87,5 +88,24 @@ QString configWarningsMessage(const std::string& path, const std::vector<config:
 
 // The line the window shows while a Save waits for another save's lock.
 QString lockWaitText(Language language);
+
+// What a Save did, for the line the window shows after it.
+struct SaveNews {
+    bool written = false; // false: the file already held these bytes
+    std::string file;     // the file saved
+    std::string backup;   // where its old bytes are kept
+    std::string levelMax; // the numbers saved, as the boxes show them
+    std::string multiplier;
+};
+// "Saved Exp.dat: Level Max 150, index 2. The old file is kept as
+// Exp.dat.sav.", or that nothing needed saving; names without their folders.
+QString saveNewsText(const SaveNews& news, Language language);
+// The same with the files' whole paths, for a screen reader's description.
+QString saveNewsPaths(const SaveNews& news, Language language);
+
+// A screen reader's name for a line of the level list: "Level 37: 600000",
+// "Level 150: final level" ("niveau 37 : 600000" in French), without the
+// tab and brackets the line shows. A line in no known form is read as shown.
+QString levelLineName(std::string_view line, Language language);
 
 } // namespace lxe::app

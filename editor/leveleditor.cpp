@@ -169,28 +169,19 @@ Result<SpinStep> spinStep(std::int16_t index, std::string_view boxText, char dec
                         boxText);
     }
     const double v = *value;
+    const bool levelMax = *box == SpinBox::LevelMax;
+    const double lowest = levelMax ? kMinLevelMax : kMinMultiplier;
+    const double highest = levelMax ? kMaxLevelMax : kMaxMultiplier;
+    const bool down = index == 0 || index == 3;
     SpinStep step{*box, std::nullopt};
-    switch (index) {
-    case 0:
-        if (v > kMinLevelMax) {
-            step.newText = formatNumber(v - 1.0, decimalSeparator);
-        }
-        break;
-    case 1:
-        if (v < kMaxLevelMax) {
-            step.newText = formatNumber(v + 1.0, decimalSeparator);
-        }
-        break;
-    case 2:
-        if (v < kMaxMultiplier) {
-            step.newText = formatNumber(v + 1.0, decimalSeparator);
-        }
-        break;
-    default: // 3
-        if (v > kMinMultiplier) {
-            step.newText = formatNumber(v - 1.0, decimalSeparator);
-        }
-        break;
+    // A typed number beyond the range comes back to its nearest bound in one
+    // press, rather than one step at a time through values no list can show.
+    if (down && v > highest) {
+        step.newText = formatNumber(highest, decimalSeparator);
+    } else if (!down && v < lowest) {
+        step.newText = formatNumber(lowest, decimalSeparator);
+    } else if (down ? v > lowest : v < highest) {
+        step.newText = formatNumber(down ? v - 1.0 : v + 1.0, decimalSeparator);
     }
     return step;
 }

@@ -56,8 +56,10 @@ std::optional<SpinBox> spinBoxOf(std::int16_t index);
 
 // Buttons 0 and 1 step Level Max down (while above 1) and up (while below
 // 250); 3 and 2 step the multiplying index down (above 1) and up (below 30).
-// The value is neither rounded nor clamped: a typed fraction keeps its
-// fraction. Refuses a box that holds no number; an unknown index changes nothing.
+// Within the range the value is not rounded: a typed fraction keeps its
+// fraction. A typed value beyond the range is brought back to the nearest
+// bound by a press towards it ("<" on 300 gives 250) and goes no further out.
+// Refuses a box that holds no number; an unknown index changes nothing.
 Result<SpinStep> spinStep(std::int16_t index, std::string_view boxText, char decimalSeparator);
 
 // The record a list selection stands for: the selected item plus 1, so no

@@ -753,10 +753,14 @@ Finding checkEditorBoxes(Input input) {
         }
         const double before = *parseNumber(boxText, separator);
         const bool up = button == 1 || button == 2;
-        const double limit = button == 1 ? kMaxLevelMax : (button == 2 ? 30.0 : 1.0);
+        const double lowest = 1.0;
+        const double highest = button < 2 ? kMaxLevelMax : 30.0;
+        // A step towards the range from beyond it lands on the nearest bound.
+        const double expected = up ? (before < lowest ? lowest : before + 1.0)
+                                   : (before > highest ? highest : before - 1.0);
         const auto after = parseNumber(*step.value().newText, separator);
-        if (button < 0 || button > 3 || (up ? before >= limit : before <= limit) || !after ||
-            !closeTo(*after, before + (up ? 1.0 : -1.0))) {
+        if (button < 0 || button > 3 || (up ? before >= highest : before <= lowest) || !after ||
+            !closeTo(*after, expected)) {
             return "spin button " + std::to_string(button) + " turns " + shown(boxText) + " into " +
                    shown(*step.value().newText);
         }

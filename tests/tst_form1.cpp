@@ -745,57 +745,61 @@ void TestForm1::spinButtons_data() {
     QTest::addColumn<QString>("newText1");
     QTest::addColumn<QString>("newText2");
     QTest::addColumn<int>("lineCount");
-    QTest::addColumn<bool>("selectionKept");
+    QTest::addColumn<int>("rowAfter"); // the current row after the click; it was 3
 
     QTest::newRow("< from 2 to 1") << 0 << "2"
                                    << "1"
                                    << "1"
-                                   << "1" << 1 << false;
+                                   << "1" << 1 << 0;
     QTest::newRow("< at 1 changes nothing") << 0 << "1"
                                             << "1"
                                             << "1"
-                                            << "1" << 10 << true;
+                                            << "1" << 10 << 3;
     QTest::newRow("> from 249 to 250") << 1 << "249"
                                        << "1"
                                        << "250"
-                                       << "1" << 250 << false;
+                                       << "1" << 250 << 3;
     QTest::newRow("> at 250 changes nothing") << 1 << "250"
                                               << "1"
                                               << "250"
-                                              << "1" << 10 << true;
+                                              << "1" << 10 << 3;
     QTest::newRow("index > from 29 to 30") << 2 << "10"
                                            << "29"
                                            << "10"
-                                           << "30" << 10 << false;
+                                           << "30" << 10 << 3;
     QTest::newRow("index > at 30 changes nothing") << 2 << "10"
                                                    << "30"
                                                    << "10"
-                                                   << "30" << 10 << true;
+                                                   << "30" << 10 << 3;
     QTest::newRow("index < at 1 changes nothing") << 3 << "10"
                                                   << "1"
                                                   << "10"
-                                                  << "1" << 10 << true;
+                                                  << "1" << 10 << 3;
     QTest::newRow("typed index 0: > gives 1") << 2 << "10"
                                               << "0"
                                               << "10"
-                                              << "1" << 10 << false;
+                                              << "1" << 10 << 3;
+    QTest::newRow("typed 300: < comes back to 250") << 0 << "300"
+                                                    << "1"
+                                                    << "250"
+                                                    << "1" << 250 << 3;
     QTest::newRow("typed 300: > changes nothing") << 1 << "300"
                                                   << "1"
                                                   << "300"
-                                                  << "1" << 10 << true;
+                                                  << "1" << 10 << 3;
     QTest::newRow("typed fraction keeps it") << 2 << "10"
                                              << "7.5"
                                              << "10"
-                                             << "8.5" << 10 << false;
+                                             << "8.5" << 10 << 3;
     QTest::newRow("a small fraction stays in plain decimal form")
         << 3 << "10"
         << "1.00001"
         << "10"
-        << "0.0000100000000000655" << 10 << false;
+        << "0.0000100000000000655" << 10 << 3;
     QTest::newRow("1.5 down gives 0.5") << 0 << "1.5"
                                         << "1"
                                         << "0.5"
-                                        << "1" << 1 << false;
+                                        << "1" << 1 << 0;
 }
 
 void TestForm1::spinButtons() {
@@ -805,14 +809,14 @@ void TestForm1::spinButtons() {
     QFETCH(QString, newText1);
     QFETCH(QString, newText2);
     QFETCH(int, lineCount);
-    QFETCH(bool, selectionKept);
+    QFETCH(int, rowAfter);
 
     writeServerFile(toQt(testbytes::simpleFile(10)));
     auto form = makeForm(serverConfig());
     form->Command3_Click();
     form->Text1->setText(text1);
     form->Text2->setText(text2);
-    form->List1->setCurrentRow(0);
+    form->List1->setCurrentRow(3);
     const QString text3 = form->Text3->text();
 
     form->Command2[index]->click();
@@ -821,8 +825,11 @@ void TestForm1::spinButtons() {
     QCOMPARE(form->Text1->text(), newText1);
     QCOMPARE(form->Text2->text(), newText2);
     QCOMPARE(form->List1->count(), lineCount);
-    QCOMPARE(!form->List1->selectedItems().isEmpty(), selectionKept);
-    QCOMPARE(form->Text3->text(), text3); // rebuilding the list never changes the edit box
+    // The row that was current stays current and selected; when the list no
+    // longer has it, the nearest row does, and the XP Level box shows its experience.
+    QCOMPARE(form->List1->currentRow(), rowAfter);
+    QCOMPARE(form->List1->selectedItems(), QList<QListWidgetItem*>{form->List1->item(rowAfter)});
+    QCOMPARE(form->Text3->text(), rowAfter == 3 ? text3 : QString::number(100 * (rowAfter + 1)));
 }
 
 void TestForm1::spinRefusesWhatCannotBeShown() {

@@ -227,11 +227,14 @@ void TestForm1Access::menuKeysFollowTheCaptions_data() {
     QTest::newRow("English: F10") << en << int(Qt::Key_F10) << "Edit";
     QTest::newRow("English: Alt+E") << en << (Qt::ALT | Qt::Key_E).toCombined() << "Edit";
     QTest::newRow("English: Alt+T") << en << (Qt::ALT | Qt::Key_T).toCombined() << "Tools";
-    QTest::newRow("English: Alt+O opens nothing") << en << (Qt::ALT | Qt::Key_O).toCombined() << "";
+    QTest::newRow("English: Alt+O, the French key")
+        << en << (Qt::ALT | Qt::Key_O).toCombined() << "Tools";
     QTest::newRow("French: F10") << fr << int(Qt::Key_F10) << "Edit";
     QTest::newRow("French: Alt+E") << fr << (Qt::ALT | Qt::Key_E).toCombined() << "Edit";
     QTest::newRow("French: Alt+O") << fr << (Qt::ALT | Qt::Key_O).toCombined() << "Tools";
-    QTest::newRow("French: Alt+T opens nothing") << fr << (Qt::ALT | Qt::Key_T).toCombined() << "";
+    QTest::newRow("French: Alt+T, the English key")
+        << fr << (Qt::ALT | Qt::Key_T).toCombined() << "Tools";
+    QTest::newRow("Alt+X opens nothing") << fr << (Qt::ALT | Qt::Key_X).toCombined() << "";
     QTest::newRow("design captions: Alt+O")
         << QByteArray() << (Qt::ALT | Qt::Key_O).toCombined() << "Tools";
     QTest::newRow("a plain letter opens nothing") << en << int(Qt::Key_T) << "";

@@ -223,8 +223,10 @@ void TestForm1Input::saveWaitingForALock() {
     int paintsWhileWaiting = 0;
     QTimer::singleShot(100, [&] { form.Picture1->update(); });
     QTimer::singleShot(300, [&] {
-        waitLineShown = form.WaitLine != nullptr && form.WaitLine->isVisible() &&
-                        !form.WaitLine->text().isEmpty();
+        // Shown as an alert, so that a screen reader says it at once.
+        waitLineShown = form.SaveLine != nullptr && form.SaveLine->isVisible() &&
+                        !form.SaveLine->text().isEmpty() &&
+                        form.SaveLine->role() == QAccessible::AlertMessage;
         waitCursor = QApplication::overrideCursor() != nullptr &&
                      QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         paintsWhileWaiting = painted.count;
@@ -247,9 +249,11 @@ void TestForm1Input::saveWaitingForALock() {
     QVERIFY2(paintsWhileWaiting > 0, "the window did not paint while the Save waited");
     QCOMPARE(form.Text3->text(), text3);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QVERIFY(!form.WaitLine->isVisible());
     if (message.isEmpty()) {
         QVERIFY2(messages.isEmpty(), qPrintable(window.reported()));
+        // The wait line gave way to what the Save did.
+        QCOMPARE(form.SaveLine->role(), QAccessible::StatusBar);
+        QVERIFY(form.SaveLine->isVisible());
         QCOMPARE(testfiles::readAll(file + QStringLiteral(".sav")), original);
         QVERIFY(testfiles::readAll(file) != original);
         return;
@@ -261,6 +265,7 @@ void TestForm1Input::saveWaitingForALock() {
     QCOMPARE(testfiles::readAll(file), original);
     QVERIFY(!QFile::exists(file + QStringLiteral(".sav")));
     QCOMPARE(form.Text2->text(), QStringLiteral("2")); // nothing reloaded
+    QVERIFY(!form.SaveLine->isVisible());
 }
 
 QTEST_MAIN(TestForm1Input)

@@ -171,7 +171,13 @@ void TestLevelEditor::spin_data() {
     QTest::newRow("typed 0: > gives 1") << 2 << "0" << true << "1";
     QTest::newRow("typed 0: < changes nothing") << 3 << "0" << false << "";
     QTest::newRow("typed 300: > changes nothing") << 1 << "300" << false << "";
-    QTest::newRow("typed 300: < steps back") << 0 << "300" << true << "299";
+    QTest::newRow("typed 300: < comes back to 250") << 0 << "300" << true << "250";
+    QTest::newRow("typed 250.5: < comes back to 250") << 0 << "250.5" << true << "250";
+    QTest::newRow("typed -4: > comes back to 1") << 1 << "-4" << true << "1";
+    QTest::newRow("typed -4: < changes nothing") << 0 << "-4" << false << "";
+    QTest::newRow("index 0.5: > comes back to 1") << 2 << "0.5" << true << "1";
+    QTest::newRow("index 45: < comes back to 30") << 3 << "45" << true << "30";
+    QTest::newRow("index 45: > changes nothing") << 2 << "45" << false << "";
     QTest::newRow("fraction up keeps its fraction") << 2 << "7.5" << true << "8.5";
     QTest::newRow("fraction down keeps its fraction") << 3 << "7.5" << true << "6.5";
     QTest::newRow("1.5 down gives 0.5") << 0 << "1.5" << true << "0.5";
