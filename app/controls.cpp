@@ -12,6 +12,31 @@ namespace lxe::app {
 
 namespace {
 
+AccessibleEventWatch::Observer& eventObserver() {
+    static AccessibleEventWatch::Observer observer;
+    return observer;
+}
+
+} // namespace
+
+void sendAccessibleEvent(QObject* object, QAccessible::Event type) {
+    if (const auto& observer = eventObserver()) {
+        observer(object, type);
+    }
+    QAccessibleEvent event(object, type);
+    QAccessible::updateAccessibility(&event);
+}
+
+AccessibleEventWatch::AccessibleEventWatch(Observer observer) {
+    eventObserver() = std::move(observer);
+}
+
+AccessibleEventWatch::~AccessibleEventWatch() {
+    eventObserver() = nullptr;
+}
+
+namespace {
+
 // A menu-bar label as assistive technology sees it: a button that opens a
 // menu, named by its caption unless given a name of its own.
 class MenuLabelAccessible : public QAccessibleWidget {
@@ -271,12 +296,10 @@ void StatusLine::announce(const QString& text, QAccessible::Role role) {
     setAccessibleDescription({});
     show();
     raise();
-    QAccessibleEvent named(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    sendAccessibleEvent(this, QAccessible::NameChanged);
     // An alert is said at once, whatever has the focus.
     if (role == QAccessible::AlertMessage) {
-        QAccessibleEvent alert(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        sendAccessibleEvent(this, QAccessible::Alert);
     }
     repaint();
 }

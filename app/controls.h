@@ -11,6 +11,22 @@
 
 namespace lxe::app {
 
+// Sends an event of the window's own to assistive technology (a spin
+// button's new description, the Save line's news).
+void sendAccessibleEvent(QObject* object, QAccessible::Event type);
+
+// While one lives, `observer` sees each event sendAccessibleEvent sends, as a
+// screen reader would receive it; Qt passes events on only while a reader
+// listens, and a test has none.
+class AccessibleEventWatch {
+public:
+    using Observer = std::function<void(QObject* object, QAccessible::Event type)>;
+    explicit AccessibleEventWatch(Observer observer);
+    ~AccessibleEventWatch();
+    AccessibleEventWatch(const AccessibleEventWatch&) = delete;
+    AccessibleEventWatch& operator=(const AccessibleEventWatch&) = delete;
+};
+
 // A label that reports a left click, as the menu-bar labels need. A screen
 // reader sees it as a button that opens a menu: its press action emits
 // activated() once the reader's call has returned.

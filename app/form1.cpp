@@ -52,6 +52,39 @@ RefusalContext refusalWith(Refusal refusal, std::string attempted, bool multipli
     return context;
 }
 
+void centreOver(QWidget* box, const QWidget* window) {
+    const QRect area = window->frameGeometry();
+    const QSize size = box->frameGeometry().size();
+    QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    if (const QScreen* shownOn = window->screen()) {
+        // Wholly on the screen, even when the window is partly off it.
+        const QRect screenArea = shownOn->availableGeometry();
+        topLeft.setX(
+            std::clamp(topLeft.x(), screenArea.left(),
+                       std::max(screenArea.left(), screenArea.right() + 1 - size.width())));
+        topLeft.setY(
+            std::clamp(topLeft.y(), screenArea.top(),
+                       std::max(screenArea.top(), screenArea.bottom() + 1 - size.height())));
+    }
+    box->move(topLeft);
+}
+
+// A warning box that opens centred over the window once it knows its size,
+// which QMessageBox works out as it is shown.
+class CentredMessageBox : public QMessageBox {
+public:
+    CentredMessageBox(const QString& title, const QString& message, QWidget* window)
+        : QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window) {
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        centreOver(this, parentWidget());
+    }
+};
+
 } // namespace
 
 void Form1::setReporter(Reporter reporter) {
@@ -68,10 +101,7 @@ void Form1::report(const QString& message) {
         pendingMessages_ << message;
         return;
     }
-    QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    // Centred over the window once its size is known (see eventFilter).
-    box.installEventFilter(this);
+    CentredMessageBox box(windowTitle(), message, this);
     box.exec();
 }
 
@@ -87,29 +117,10 @@ void Form1::showEvent(QShowEvent* event) {
     }
 }
 
-void Form1::centreOverWindow(QWidget* box) const {
-    const QRect window = frameGeometry();
-    const QSize size = box->frameGeometry().size();
-    QPoint topLeft = window.center() - QPoint(size.width() / 2, size.height() / 2);
-    if (const QScreen* shownOn = screen()) {
-        // Wholly on the screen, even when the window is partly off it.
-        const QRect screenArea = shownOn->availableGeometry();
-        topLeft.setX(
-            std::clamp(topLeft.x(), screenArea.left(),
-                       std::max(screenArea.left(), screenArea.right() + 1 - size.width())));
-        topLeft.setY(
-            std::clamp(topLeft.y(), screenArea.top(),
-                       std::max(screenArea.top(), screenArea.bottom() + 1 - size.height())));
-    }
-    box->move(topLeft);
-}
-
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show) {
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            centreOverWindow(box);
-        } else if (auto* menu = qobject_cast<QMenu*>(watched);
-                   menu != nullptr && menuStart_ == MenuStart::FirstItem) {
+        if (auto* menu = qobject_cast<QMenu*>(watched);
+            menu != nullptr && menuStart_ == MenuStart::FirstItem) {
             menuStart_ = MenuStart::NoItem;
             if (!menu->actions().isEmpty()) {
                 menu->setActiveAction(menu->actions().first());
@@ -327,7 +338,12 @@ void Form1::describeSpinValues() {
         texts.multiplierNow.arg(Text2->text()) + QLatin1Char(' ') + texts.multiplierWarning;
     for (std::size_t i = 0; i < Command2.size(); ++i) {
         // Buttons 0 and 1 step Level Max, 2 and 3 the index.
-        Command2[i]->setAccessibleDescription(i < 2 ? levelMax : multiplier);
+        const QString& description = i < 2 ? levelMax : multiplier;
+        if (Command2[i]->accessibleDescription() != description) {
+            Command2[i]->setAccessibleDescription(description);
+            // A screen reader on the button hears the box's new number.
+            sendAccessibleEvent(Command2[i], QAccessible::DescriptionChanged);
+        }
     }
 }
 

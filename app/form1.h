@@ -151,7 +151,6 @@ private:
     // Each spin button's description carries its box's number, and the
     // change is announced, so that a screen reader on the button hears it.
     void describeSpinValues();
-    void centreOverWindow(QWidget* box) const;
     void readConfiguration();
     void report(const QString& message);
     void refuse(const RefusalContext& context, const Error& error);

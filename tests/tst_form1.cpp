@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,7 +172,8 @@ private slots:
     void failedSaveKeepsEverything();
     void largeValuesShowWholeInTheList();
     void messageBoxKeepsAReadableWidth();
-    void startupMessagesShowOverTheWindow();
+    void messagesOpenOverTheWindow_data();
+    void messagesOpenOverTheWindow();
 
 private:
     // A program folder with config.cfg, and a server folder with Script/Exp.dat.
@@ -1109,20 +1111,58 @@ void TestForm1::messageBoxKeepsAReadableWidth() {
     QVERIFY2(closer.geometry.width() <= 600, qPrintable(QString::number(closer.geometry.width())));
 }
 
-void TestForm1::startupMessagesShowOverTheWindow() {
-    // No config.cfg: the message waits for the window, then shows over it.
-    Form1 form(dir_->filePath("no-such-folder"));
+void TestForm1::messagesOpenOverTheWindow_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("start-up, window placed by the program") << "start-up";
+    QTest::newRow("start-up, window moved before it shows") << "start-up moved";
+    QTest::newRow("a refusal in a loaded window") << "refusal";
+}
+
+void TestForm1::messagesOpenOverTheWindow() {
+    QFETCH(QString, when);
+    const bool startUp = when.startsWith("start-up");
+    if (!startUp) {
+        writeServerFile(toQt(testbytes::simpleFile(10)));
+        writeAll(dir_->filePath("program/config.cfg"), serverConfig());
+    }
+    // No config.cfg at start-up: the message waits for the window, then shows over it.
+    Form1 form(dir_->filePath(startUp ? "no-such-folder" : "program"));
     form.Form_Load();
     BoxCloser closer;
     QTest::qWait(100);
     QCOMPARE(closer.count, 0);
-    form.move(200, 150);
+    if (when == "start-up moved") {
+        form.move(200, 150);
+    }
     form.show();
-    QTRY_COMPARE(closer.count, 1);
-    QVERIFY2(closer.text.contains(dir_->filePath("no-such-folder/config.cfg")),
-             qPrintable(closer.text));
-    QVERIFY2(form.frameGeometry().contains(closer.geometry.center()),
-             qPrintable(QString("%1,%2").arg(closer.geometry.x()).arg(closer.geometry.y())));
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (startUp) {
+        QTRY_COMPARE(closer.count, 1);
+        QVERIFY2(closer.text.contains(dir_->filePath("no-such-folder/config.cfg")),
+                 qPrintable(closer.text));
+    } else {
+        form.Command3_Click();
+        form.Text1->setText("abc");
+        form.Command4_Click();
+        QCOMPARE(closer.count, 1);
+    }
+    // Centred over the window, wherever that is; the program puts its window
+    // in the middle of the screen unless it was placed.
+    const QPoint offCentre = closer.geometry.center() - form.frameGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 2,
+             qPrintable(QString("box at %1,%2 %3x%4, window at %5,%6")
+                            .arg(closer.geometry.x())
+                            .arg(closer.geometry.y())
+                            .arg(closer.geometry.width())
+                            .arg(closer.geometry.height())
+                            .arg(form.x())
+                            .arg(form.y())));
+    if (when == "start-up") {
+        const QPoint screenCentre = form.screen()->availableGeometry().center();
+        QVERIFY((form.frameGeometry().center() - screenCentre).manhattanLength() <= 2);
+    } else if (when == "start-up moved") {
+        QCOMPARE(form.pos(), QPoint(200, 150));
+    }
 }
 
 QTEST_MAIN(TestForm1)
