@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -328,8 +329,10 @@ QColor StatusLine::plateColour() {
     return QColor(24, 24, 24, 225);
 }
 
+// Over a style of the application's own kind (a proxy given no style would
+// take the platform's default, whatever the application was started with).
 FocusRingStyle::FocusRingStyle()
-    : QProxyStyle() {}
+    : QProxyStyle(QApplication::style()->name()) {}
 
 QColor FocusRingStyle::ringColour() {
     return QColor(0x14, 0x14, 0x14);

@@ -465,9 +465,9 @@ QString levelLineName(std::string_view line, Language language) {
     const std::size_t open = line.find(kOpen);
     if (!line.starts_with(kLevel) || open == std::string_view::npos || !line.ends_with(kClose) ||
         open + kOpen.size() > line.size() - kClose.size()) {
-        QString shown = shownText(std::string(line));
-        shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        return shown;
+        std::string spaced(line);
+        std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+        return shownText(spaced);
     }
     const QString level = shownText(std::string(line.substr(kLevel.size(), open - kLevel.size())));
     const std::string_view value =

@@ -25,14 +25,15 @@ shoot() {
     sed -i "s/^langue = [a-z]*/langue = $1/" "$config"
     "$build_dir/app/level-xp-editor" &
     editor_pid=$!
+    # The window opens in the middle of the screen: clicks go where it is.
+    window=$(xdotool search --sync --onlyvisible --pid "$editor_pid" | head -n 1)
     sleep 2
-    xdotool mousemove 105 8 click 1    # the Tools label
-    sleep 0.5
-    xdotool mousemove 130 25 click 1   # Tools -> Level and XP
-    sleep 0.5
-    xdotool mousemove 120 90 click 1   # a level line
-    sleep 0.5
-    import -window root -crop 470x352+0+0 +repage "$2"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.5; }
+    click 105 8      # the Tools label
+    click 130 25     # Tools -> Level and XP
+    click 120 90     # a level line
+    import -window root -crop "470x352+$X+$Y" +repage "$2"
     kill "$editor_pid"
     wait "$editor_pid" 2>/dev/null || true
     editor_pid=

@@ -71,6 +71,8 @@ private slots:
 
     void everyMessage_data();
     void everyMessage();
+    void levelLineNames_data();
+    void levelLineNames();
     void systemReasons_data();
     void systemReasons();
     void configMessages();
@@ -804,6 +806,36 @@ void TestWindowMessages::relativePathNamesItsFolder() {
     form->Command3_Click();
     QVERIFY(QDir::setCurrent(saved));
     QCOMPARE(messages_, QStringList{expected.arg(dir_->filePath("program"))});
+}
+
+void TestWindowMessages::levelLineNames_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("experience") << QByteArray("level 37\t ( 600000 )") << true
+                                << "Level 37: 600000";
+    QTest::newRow("final") << QByteArray("level 150\t ( Level Final )") << true
+                           << "Level 150: final level";
+    QTest::newRow("French experience")
+        << QByteArray("level 37\t ( 600000 )") << false << "niveau 37 : 600000";
+    QTest::newRow("French final") << QByteArray("level 150\t ( Level Final )") << false
+                                  << "niveau 150 : niveau final";
+    QTest::newRow("negative, in exponent form")
+        << QByteArray("level -3\t ( -1E+15 )") << true << "Level -3: -1E+15";
+    QTest::newRow("French decimal comma")
+        << QByteArray("level 2\t ( 99,9 )") << false << "niveau 2 : 99,9";
+    QTest::newRow("no known form: read as shown, without its tab")
+        << QByteArray("level 2\t ( 5") << true << "level 2  ( 5";
+    QTest::newRow("brackets cut") << QByteArray("level\t )") << true << "level  )";
+}
+
+void TestWindowMessages::levelLineNames() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, english);
+    QFETCH(QString, name);
+    QCOMPARE(app::levelLineName(line.toStdString(),
+                                english ? app::Language::English : app::Language::French),
+             name);
 }
 
 QTEST_MAIN(TestWindowMessages)
