@@ -92,7 +92,12 @@ Result<ListLines> EditSession::reload(const std::string& path) {
     if (!file) {
         return file.error();
     }
-    return reloadFrom(std::move(file).value(), path);
+    const auto dropped = hasUnsavedEdits() ? snapshot() : std::nullopt;
+    auto shown = reloadFrom(std::move(file).value(), path);
+    if (shown) {
+        endEditsKeeping(dropped);
+    }
+    return shown;
 }
 
 Result<ListLines> EditSession::reloadFrom(files::FileInFolder file, const std::string& path) {
@@ -125,7 +130,90 @@ Result<void> EditSession::load(const std::string& path) {
     if (!file) {
         return file.error();
     }
-    return loadFrom(std::move(file).value(), path);
+    const auto dropped = hasUnsavedEdits() ? snapshot() : std::nullopt;
+    auto loaded = loadFrom(std::move(file).value(), path);
+    if (loaded) {
+        endEditsKeeping(dropped);
+    }
+    return loaded;
+}
+
+std::optional<EditState> EditSession::snapshot() const {
+    if (!table_) {
+        return std::nullopt;
+    }
+    return EditState{*table_, levelMax_, index_};
+}
+
+EditState EditSession::state() const {
+    return snapshot().value_or(EditState{});
+}
+
+bool EditSession::hasUnsavedEdits() const {
+    return table_ && (*table_ != loaded_.table || levelMax_ != loaded_.levelMax || index_ != 1.0);
+}
+
+void EditSession::recordEdit(const std::optional<EditState>& before) {
+    if (!before || snapshot() == before) {
+        return;
+    }
+    if (undo_.size() == kUndoDepth) {
+        undo_.erase(undo_.begin());
+    }
+    undo_.push_back(*before);
+    redo_.clear();
+}
+
+void EditSession::forgetEdits() {
+    undo_.clear();
+    redo_.clear();
+}
+
+void EditSession::endEditsKeeping(const std::optional<EditState>& dropped) {
+    forgetEdits();
+    recordEdit(dropped);
+}
+
+Result<ListLines> EditSession::put(const EditState& next) {
+    if (!table_) {
+        return plainError(ErrorCode::NoTable);
+    }
+    auto shown = levelListLines(next.table, next.levelMax, next.index, decimalSeparator_);
+    if (!shown) {
+        return atStage(shown.error(), ErrorStage::List, {});
+    }
+    const auto before = snapshot();
+    table_ = next.table;
+    levelMax_ = next.levelMax;
+    index_ = next.index;
+    recordEdit(before);
+    return shown;
+}
+
+Result<ShownState> EditSession::step(std::vector<EditState>& from, std::vector<EditState>& to,
+                                     ErrorCode none) {
+    if (from.empty() || !table_) {
+        return plainError(none);
+    }
+    const EditState& next = from.back();
+    auto shown = levelListLines(next.table, next.levelMax, next.index, decimalSeparator_);
+    if (!shown) {
+        return atStage(shown.error(), ErrorStage::List, {});
+    }
+    to.push_back(state());
+    table_ = next.table;
+    levelMax_ = next.levelMax;
+    index_ = next.index;
+    from.pop_back();
+    return ShownState{std::move(shown).value(), levelMax_, index_};
+}
+
+Result<ShownState> EditSession::undo() {
+    return step(undo_, redo_, ErrorCode::NothingToUndo);
+}
+
+Result<ShownState> EditSession::redo() {
+    return step(redo_, undo_, ErrorCode::NothingToRedo);
 }
 
 int EditSession::levelMax() const {
@@ -139,7 +227,9 @@ Result<void> EditSession::setLevelMax(int levelMax) {
     if (auto checked = checkLevelMax(levelMax); !checked) {
         return checked.error();
     }
+    const auto before = snapshot();
     levelMax_ = levelMax;
+    recordEdit(before);
     return {};
 }
 
@@ -147,7 +237,9 @@ Result<void> EditSession::setIndex(int index) {
     if (auto checked = checkIndex(index); !checked) {
         return checked.error();
     }
+    const auto before = snapshot();
     index_ = index;
+    recordEdit(before);
     return {};
 }
 
@@ -164,9 +256,11 @@ Result<void> EditSession::setExperience(int level, double experience) {
         error.value = formatNumber(experience, decimalSeparator_);
         return finished(std::move(error));
     }
+    const auto before = snapshot();
     LevelRecord& record = (*table_)[static_cast<std::size_t>(level)];
     record.Xp = experience;
     record.Xp2 = experience;
+    recordEdit(before);
     return {};
 }
 
@@ -191,7 +285,9 @@ Result<EditSession::Adopted> EditSession::adopt(const std::string& path,
         loaded_ = expdat::LoadedTable{};
         adopted.whyNotLoaded = atStage(decoded.error(), ErrorStage::Load, path);
     }
-    setTable(table);
+    // A table for another file's bytes: the edits before it are no longer undone.
+    replaceTable(table);
+    forgetEdits();
     return adopted;
 }
 
@@ -208,11 +304,17 @@ Result<EditSession::Adopted> EditSession::adoptBytes(const std::string& path,
     return adopted;
 }
 
-void EditSession::setTable(const expdat::LoadedTable& table) {
+void EditSession::replaceTable(const expdat::LoadedTable& table) {
     exact_.reset();
     table_ = table.table;
     levelMax_ = table.levelMax;
     index_ = 1;
+}
+
+void EditSession::setTable(const expdat::LoadedTable& table) {
+    const auto before = snapshot();
+    replaceTable(table);
+    recordEdit(before);
 }
 
 Result<ListLines> EditSession::lines() const {
@@ -243,7 +345,9 @@ Result<ListLines> EditSession::lines(const BoxTexts& boxes) {
     if (!shown) {
         return atStage(shown.error(), ErrorStage::List, {});
     }
+    const auto before = snapshot();
     holdBoxes(boxes);
+    recordEdit(before);
     return shown;
 }
 
@@ -301,8 +405,10 @@ Result<ListLines> EditSession::store(int selectedItem, std::string_view experien
     if (!shown) {
         return atStage(shown.error(), ErrorStage::List, {});
     }
+    const auto before = snapshot();
     table_ = std::move(edited);
     holdBoxes(boxes);
+    recordEdit(before);
     return shown;
 }
 
@@ -310,7 +416,9 @@ Result<void> EditSession::takeBoxes(const BoxTexts& boxes) {
     if (auto read = saveNumbers(boxes.levelMax, boxes.index, decimalSeparator_); !read) {
         return read.error();
     }
+    const auto before = snapshot();
     holdBoxes(boxes);
+    recordEdit(before);
     return {};
 }
 
@@ -410,9 +518,11 @@ Result<SaveReport> EditSession::save(const SaveOptions& options) {
         error.value = report.backup;
         error.systemError = reloaded.error().systemError;
         report.notReadBack = atStage(std::move(error), ErrorStage::Read, shown);
+        forgetEdits();
         return report;
     }
     report.lines = std::move(reloaded).value();
+    forgetEdits();
     return report;
 }
 

@@ -35,6 +35,26 @@ struct BoxTexts {
     std::string index;
 };
 
+// What an edit changes and undo brings back: the table, LevelMax and the
+// multiplying index as the session holds them (the boxes' numbers).
+struct EditState {
+    LevelTable table{};
+    double levelMax = 0;
+    double index = 1;
+    bool operator==(const EditState&) const = default;
+};
+
+// What the window shows after an undo or a redo: the list and the numbers
+// of its Level Max and multiplying index boxes.
+struct ShownState {
+    ListLines lines;
+    double levelMax = 0;
+    double index = 1;
+};
+
+// How many edits undo can go back; an older one is forgotten.
+inline constexpr std::size_t kUndoDepth = 500;
+
 // How long a save waits for another save of the same file to end.
 inline constexpr std::chrono::milliseconds kDefaultLockWait{10'000};
 
@@ -88,6 +108,7 @@ public:
     // its LevelMax, sets the index to 1 and gives the list. A file that cannot
     // be loaded changes nothing. The file's folder is opened here and kept:
     // the save goes to that folder, never to where the path leads later.
+    // It ends the undo history; the unsaved edits it drops stay one undo away.
     Result<ListLines> reload(const std::string& path);
     // What the file held when a table from elsewhere was adopted over it.
     struct Adopted {
@@ -105,11 +126,31 @@ public:
     // refused and change nothing.
     Result<Adopted> adoptBytes(const std::string& path, const expdat::Bytes& bytes);
     // Replaces the table and its LevelMax, the index back to 1, keeping the
-    // file and the bytes it was loaded from.
+    // file and the bytes it was loaded from: one edit (an import).
     void setTable(const expdat::LoadedTable& table);
 
     // Reads the file as reload does, without building the list.
     Result<void> load(const std::string& path);
+
+    // --- unsaved edits and their undo --------------------------------------------
+    // Every edit below that changes the table, LevelMax or the index is one
+    // step of the undo history; a refused one is none. Save ends the history;
+    // so do reload and load, but the unsaved edits they drop stay one step
+    // away, as a reload's own undo.
+
+    // The table, LevelMax and the index as they are now (a table is loaded).
+    EditState state() const;
+    // Whether they differ from what the last reload, load or save gave.
+    bool hasUnsavedEdits() const;
+    // A whole new state as one edit (a shaping of the curve, an import),
+    // taken only when its list can be built; gives the list.
+    Result<ListLines> put(const EditState& next);
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    // Goes one edit back or forth and gives what the window shows; refuses
+    // (changing nothing) when there is none, or when its list cannot be built.
+    Result<ShownState> undo();
+    Result<ShownState> redo();
 
     // --- typed operations: levels and numbers ---------------------------------
 
@@ -193,6 +234,22 @@ private:
     Error savingError(Error error) const;
     // Holds the numbers the boxes hold; a box without one leaves its number.
     void holdBoxes(const BoxTexts& boxes);
+    // The state before an edit, to be kept once the edit is done; none
+    // without a table.
+    std::optional<EditState> snapshot() const;
+    // Keeps `before` as an undo step when the edit changed the state, and
+    // forgets what could be redone.
+    void recordEdit(const std::optional<EditState>& before);
+    // Ends the undo history.
+    void forgetEdits();
+    // Moves to the state on top of `from`, keeping the current one on `to`.
+    Result<ShownState> step(std::vector<EditState>& from, std::vector<EditState>& to,
+                            ErrorCode none);
+    // Ends the undo history after a reload or load, keeping the edits it
+    // dropped (`dropped`, the state before it) as one step.
+    void endEditsKeeping(const std::optional<EditState>& dropped);
+    // The table and LevelMax replaced, the index back to 1, as no edit.
+    void replaceTable(const expdat::LoadedTable& table);
 
     char decimalSeparator_;
     std::optional<LevelTable> table_;
@@ -213,6 +270,9 @@ private:
         double levelMax = 0;
     };
     std::optional<ExactBytes> exact_;
+    // Oldest first; the last is the next undone or redone.
+    std::vector<EditState> undo_;
+    std::vector<EditState> redo_;
 };
 
 } // namespace lxe::editor

@@ -92,6 +92,11 @@
       "l’expérience {value} {notNumber}")                                                                \
     X(NoSuchRecord, "noSuchRecord", "there is no level {record} to store into",                          \
       "il n’y a pas de niveau {record} où la ranger")                                                    \
+    /* Undo and redo. */                                                                                 \
+    X(NothingToUndo, "nothingToUndo", "there is no edit to undo",                                        \
+      "il n’y a aucune modification à annuler")                                                          \
+    X(NothingToRedo, "nothingToRedo", "there is no undone edit to redo",                                 \
+      "il n’y a aucune modification annulée à rétablir")                                                 \
     /* Saving. */                                                                                        \
     X(NoTable, "noTable", "no level table is loaded", "aucune table de niveaux n’est chargée")           \
     X(WriteProtected, "writeProtected",                                                                  \

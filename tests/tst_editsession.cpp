@@ -45,6 +45,15 @@ private slots:
     void adoptedBytesAreWrittenAsTheyAre();
     void configurationFoundAndRead_data();
     void configurationFoundAndRead();
+    void everyEditIsOneUndoStep_data();
+    void everyEditIsOneUndoStep();
+    void refusedEditLeavesNoStep_data();
+    void refusedEditLeavesNoStep();
+    void saveEndsTheHistory();
+    void reloadIsUndoneOnce_data();
+    void reloadIsUndoneOnce();
+    void newEditForgetsRedo();
+    void historyKeepsTheNewestEdits();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -473,6 +482,231 @@ void TestEditSession::configurationFoundAndRead() {
     QCOMPARE(std::get<config::SetServerPath>(found.result.actions[0]).path,
              serverPath.toStdString());
     QCOMPARE(found.result.warnings.size(), std::size_t(inProgramFolder ? 0 : 1));
+}
+
+namespace {
+
+// One edit of the window or the command line, named as the test rows name it.
+Result<void> runEdit(editor::EditSession& session, const QString& edit) {
+    const auto plain = [](const auto& result) -> Result<void> {
+        if (!result) {
+            return result.error();
+        }
+        return {};
+    };
+    if (edit == "store") {
+        return plain(session.store(1, "777", {"5", "1"}));
+    }
+    if (edit == "store with a typed Level Max") {
+        return plain(session.store(1, "777", {"7", "1"}));
+    }
+    if (edit == "spin Level Max") {
+        return plain(session.spin(1, {"5", "1"}));
+    }
+    if (edit == "spin index") {
+        return plain(session.spin(2, {"5", "1"}));
+    }
+    if (edit == "typed boxes") {
+        return plain(session.lines({"3", "4"}));
+    }
+    if (edit == "boxes taken for Save") {
+        return session.takeBoxes({"4", "2"});
+    }
+    if (edit == "typed LevelMax") {
+        return session.setLevelMax(9);
+    }
+    if (edit == "typed index") {
+        return session.setIndex(3);
+    }
+    if (edit == "typed experience") {
+        return session.setExperience(2, 4242);
+    }
+    if (edit == "a table set") {
+        session.setTable(expdat::decodeFile(testbytes::simpleFile(3), '.').value());
+        return {};
+    }
+    if (edit == "a whole state put") {
+        editor::EditState next = session.state();
+        next.table[3].Xp = 1.5e6;
+        next.levelMax = 8;
+        return plain(session.put(next));
+    }
+    if (edit == "refused store") {
+        return plain(session.store(1, "abc", {"5", "1"}));
+    }
+    if (edit == "refused spin") {
+        return plain(session.spin(2, {"300", "1"}));
+    }
+    if (edit == "refused put") {
+        editor::EditState next = session.state();
+        next.index = 0;
+        return plain(session.put(next));
+    }
+    if (edit == "refused typed experience") {
+        return session.setExperience(5, 10);
+    }
+    return Error("unknown edit");
+}
+
+} // namespace
+
+void TestEditSession::everyEditIsOneUndoStep_data() {
+    QTest::addColumn<QString>("edit");
+    for (const char* edit :
+         {"store", "store with a typed Level Max", "spin Level Max", "spin index", "typed boxes",
+          "boxes taken for Save", "typed LevelMax", "typed index", "typed experience",
+          "a table set", "a whole state put"}) {
+        QTest::newRow(edit) << QString::fromLatin1(edit);
+    }
+}
+
+// Each edit, whatever path it comes by, is undone to the state before it
+// (table, Level Max and index alike) and redone to the state after it, and
+// undo gives the window the list and the box numbers of that state.
+void TestEditSession::everyEditIsOneUndoStep() {
+    QFETCH(QString, edit);
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    QVERIFY(!session.canUndo() && !session.hasUnsavedEdits());
+    const editor::EditState before = session.state();
+    const auto listBefore = session.lines();
+    const auto done = runEdit(session, edit);
+    QVERIFY2(done.ok(), done.ok() ? "" : done.error().message.c_str());
+    const editor::EditState after = session.state();
+    const auto listAfter = session.lines();
+    QVERIFY(after != before);
+    QVERIFY(session.canUndo() && !session.canRedo() && session.hasUnsavedEdits());
+
+    const auto undone = session.undo();
+    QVERIFY2(undone.ok(), undone.ok() ? "" : undone.error().message.c_str());
+    QVERIFY(session.state() == before);
+    QCOMPARE(undone.value().levelMax, before.levelMax);
+    QCOMPARE(undone.value().index, before.index);
+    QVERIFY(undone.value().lines == listBefore.value());
+    QVERIFY(!session.canUndo() && session.canRedo() && !session.hasUnsavedEdits());
+    QCOMPARE(session.undo().error().code, ErrorCode::NothingToUndo);
+
+    const auto redone = session.redo();
+    QVERIFY(redone.ok());
+    QVERIFY(session.state() == after);
+    QCOMPARE(redone.value().levelMax, after.levelMax);
+    QCOMPARE(redone.value().index, after.index);
+    if (listAfter.ok()) {
+        QVERIFY(redone.value().lines == listAfter.value());
+    }
+    QCOMPARE(session.redo().error().code, ErrorCode::NothingToRedo);
+}
+
+void TestEditSession::refusedEditLeavesNoStep_data() {
+    QTest::addColumn<QString>("edit");
+    for (const char* edit :
+         {"refused store", "refused spin", "refused put", "refused typed experience"}) {
+        QTest::newRow(edit) << QString::fromLatin1(edit);
+    }
+}
+
+void TestEditSession::refusedEditLeavesNoStep() {
+    QFETCH(QString, edit);
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    QVERIFY(session.setIndex(2).ok());
+    const editor::EditState before = session.state();
+    QVERIFY(!runEdit(session, edit).ok());
+    QVERIFY(session.state() == before);
+    // Only the index edit is there to undo.
+    QVERIFY(session.undo().ok());
+    QVERIFY(!session.canUndo());
+    QCOMPARE(session.indexNumber(), 1.0);
+}
+
+void TestEditSession::saveEndsTheHistory() {
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    QVERIFY(session.store(0, "1001", {"5", "1"}).ok());
+    QVERIFY(session.setIndex(2).ok());
+    QVERIFY(session.undo().ok());
+    QVERIFY(session.canUndo() && session.canRedo());
+    QVERIFY(session.save().ok());
+    QVERIFY(!session.canUndo() && !session.canRedo() && !session.hasUnsavedEdits());
+    QCOMPARE(session.undo().error().code, ErrorCode::NothingToUndo);
+    QCOMPARE(session.table()[1].Xp, 1001.0);
+}
+
+void TestEditSession::reloadIsUndoneOnce_data() {
+    QTest::addColumn<bool>("edited");      // unsaved edits before the reload
+    QTest::addColumn<bool>("fileChanged"); // another program wrote the file meanwhile
+    QTest::newRow("edits dropped") << true << false;
+    QTest::newRow("edits dropped, the file changed on disk") << true << true;
+    QTest::newRow("nothing dropped") << false << false;
+    QTest::newRow("nothing dropped, the file changed on disk") << false << true;
+}
+
+// Reload ends the history, yet the unsaved edits it drops are one undo
+// away; a reload that drops nothing leaves nothing to undo.
+void TestEditSession::reloadIsUndoneOnce() {
+    QFETCH(bool, edited);
+    QFETCH(bool, fileChanged);
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    if (edited) {
+        QVERIFY(session.store(0, "1001", {"5", "1"}).ok());
+        QVERIFY(session.spin(2, {"5", "1"}).ok());
+    }
+    const editor::EditState dropped = session.state();
+    if (fileChanged) {
+        writeAll(QString::fromStdString(file_), toQt(testbytes::simpleFile(7)));
+    }
+    QVERIFY(session.reload(file_).ok());
+    const editor::EditState reloaded = session.state();
+    QVERIFY(!session.hasUnsavedEdits() && !session.canRedo());
+    QCOMPARE(session.canUndo(), edited);
+    if (!edited) {
+        return;
+    }
+    const auto undone = session.undo();
+    QVERIFY(undone.ok());
+    QVERIFY(session.state() == dropped);
+    QCOMPARE(undone.value().index, 2.0);
+    QVERIFY(session.hasUnsavedEdits());
+    // The edits before the reload are gone from the history.
+    QVERIFY(!session.canUndo());
+    QVERIFY(session.redo().ok());
+    QVERIFY(session.state() == reloaded);
+    // The undone reload's edits save over the file as it is now.
+    QVERIFY(session.undo().ok());
+    QVERIFY(session.save().ok());
+    QCOMPARE(session.table()[1].Xp, 500.0);
+}
+
+void TestEditSession::newEditForgetsRedo() {
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    QVERIFY(session.setIndex(2).ok());
+    QVERIFY(session.setIndex(3).ok());
+    QVERIFY(session.undo().ok());
+    QVERIFY(session.canRedo());
+    QVERIFY(session.setLevelMax(4).ok());
+    QVERIFY(!session.canRedo());
+    QVERIFY(session.undo().ok());
+    QCOMPARE(session.levelMaxNumber(), 5.0);
+    QCOMPARE(session.indexNumber(), 2.0);
+}
+
+void TestEditSession::historyKeepsTheNewestEdits() {
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    const std::size_t edits = editor::kUndoDepth + 3;
+    for (std::size_t i = 1; i <= edits; ++i) {
+        QVERIFY(session.setExperience(1, static_cast<double>(i)).ok());
+    }
+    std::size_t undone = 0;
+    while (session.canUndo()) {
+        QVERIFY(session.undo().ok());
+        ++undone;
+    }
+    QCOMPARE(undone, editor::kUndoDepth);
+    // The oldest edits are the ones forgotten.
+    QCOMPARE(session.table()[1].Xp, 3.0);
 }
 
 QTEST_GUILESS_MAIN(TestEditSession)
