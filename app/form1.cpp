@@ -12,9 +12,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -73,8 +75,9 @@ void centreOver(QWidget* box, const QWidget* window) {
 // which QMessageBox works out as it is shown.
 class CentredMessageBox : public QMessageBox {
 public:
-    CentredMessageBox(const QString& title, const QString& message, QWidget* window)
-        : QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window) {
+    CentredMessageBox(QMessageBox::Icon icon, const QString& title, const QString& message,
+                      QMessageBox::StandardButtons buttons, QWidget* window)
+        : QMessageBox(icon, title, message, buttons, window) {
         setTextFormat(Qt::PlainText);
     }
 
@@ -91,6 +94,10 @@ void Form1::setReporter(Reporter reporter) {
     reporter_ = std::move(reporter);
 }
 
+void Form1::setCloseAsker(CloseAsker asker) {
+    closeAsker_ = std::move(asker);
+}
+
 void Form1::report(const QString& message) {
     if (reporter_) {
         reporter_(message);
@@ -101,7 +108,7 @@ void Form1::report(const QString& message) {
         pendingMessages_ << message;
         return;
     }
-    CentredMessageBox box(windowTitle(), message, this);
+    CentredMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
     box.exec();
 }
 
@@ -286,6 +293,8 @@ void Form1::applyPanelTexts(const LanguageTexts& texts) {
 void Form1::applyMenuLanguage(const LanguageTexts& texts) {
     Tools->setTitle(texts.toolsMenu);
     Edit_LvlXP->setText(texts.editLvlXp);
+    UndoItem->setText(texts.undo);
+    RedoItem->setText(texts.redo);
 }
 
 Language Form1::language() const {
@@ -621,6 +630,95 @@ void Form1::Text3_KeyPress(std::int16_t keyAscii) {
     }
     clearSaveNews();
     showListLines(lines.value());
+}
+
+void Form1::Undo_Click() {
+    undoOrRedo(true);
+}
+
+void Form1::Redo_Click() {
+    undoOrRedo(false);
+}
+
+void Form1::undoOrRedo(bool undo) {
+    if (!session_.hasTable() || saving_ || (undo ? !session_.canUndo() : !session_.canRedo())) {
+        return;
+    }
+    const auto shown = undo ? session_.undo() : session_.redo();
+    if (!shown) {
+        refuse(Refusal::Show, shown.error());
+        return;
+    }
+    showState(shown.value());
+}
+
+void Form1::showState(const editor::ShownState& state) {
+    const int current = List1->currentRow();
+    clearSaveNews();
+    Text1->setText(numberText(state.levelMax));
+    Text2->setText(numberText(state.index));
+    showListLines(state.lines);
+    // The row's experience may be what came back.
+    keepCurrentRow(current, AfterShow::ReadRow);
+}
+
+bool Form1::hasUnsavedEdits() const {
+    if (!session_.hasTable()) {
+        return false;
+    }
+    if (session_.hasUnsavedEdits()) {
+        return true;
+    }
+    const auto typed = [this](const QLineEdit* box) {
+        return parseNumber(toStd(box->text()), session_.decimalSeparator());
+    };
+    return typed(Text1) != std::optional<double>(session_.levelMaxNumber()) ||
+           typed(Text2) != std::optional<double>(session_.indexNumber());
+}
+
+Form1::CloseAnswer Form1::askBeforeClosing() {
+    const LanguageTexts& texts = textsFor(language());
+    const QString question =
+        texts.closeQuestion.arg(QFileInfo(shownText(session_.file())).fileName());
+    if (closeAsker_) {
+        return closeAsker_(question);
+    }
+    CentredMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton,
+                          this);
+    QPushButton* save = box.addButton(texts.closeSave, QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(texts.closeDiscard, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(texts.closeCancel, QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) {
+        return CloseAnswer::Save;
+    }
+    return box.clickedButton() == discard ? CloseAnswer::Discard : CloseAnswer::Cancel;
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (!hasUnsavedEdits()) {
+        event->accept();
+        return;
+    }
+    switch (askBeforeClosing()) {
+    case CloseAnswer::Save:
+        Command4_Click();
+        // A Save that was refused has said why; the window stays with its edits.
+        if (hasUnsavedEdits()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        return;
+    case CloseAnswer::Discard:
+        event->accept();
+        return;
+    case CloseAnswer::Cancel:
+        event->ignore();
+        return;
+    }
 }
 
 } // namespace lxe::app

@@ -39,6 +39,10 @@ class Form1 : public PicturePanel {
 public:
     // Tells the operator something went wrong; the default shows a message box.
     using Reporter = std::function<void(const QString& message)>;
+    // What the operator answers when closing would drop unsaved edits.
+    enum class CloseAnswer { Save, Discard, Cancel };
+    // Asks it; the default shows a message box with the three answers.
+    using CloseAsker = std::function<CloseAnswer(const QString& question)>;
 
     // When the level editor panel (hidden until the first Reload) and its
     // controls are made: with the window, or once the window's first frame
@@ -55,6 +59,7 @@ public:
     void ensurePanel();
 
     void setReporter(Reporter reporter);
+    void setCloseAsker(CloseAsker asker);
 
     // Handlers.
     void Form_Load();
@@ -71,6 +76,14 @@ public:
     void Command4_Click(); // Save
     void List1_Click();
     void Text3_KeyPress(std::int16_t keyAscii);
+    // Edition's Undo and Redo: one unsaved edit back or forth (a level's
+    // experience, Level Max, the index, an import, a shaping, or the edits a
+    // Reload dropped).
+    void Undo_Click();
+    void Redo_Click();
+    // Whether closing now would drop edits: the session's, or a number typed
+    // into a box and not yet used.
+    bool hasUnsavedEdits() const;
 
     // Rebuilds List1 from the table and the texts of Text1 and Text2. Refuses
     // (and says why) what cannot be shown, leaving the list as it was.
@@ -107,6 +120,8 @@ public:
     MadeOnFirstUse<QAction> LngFr{[this] { createMenus(); }};
     MadeOnFirstUse<QAction> LngEnu{[this] { createMenus(); }};
     MadeOnFirstUse<QAction> Quit{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> UndoItem{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> RedoItem{[this] { createMenus(); }};
     MadeOnFirstUse<QMenu> Tools{[this] { createMenus(); }};
     MadeOnFirstUse<QAction> Edit_LvlXP{[this] { createMenus(); }};
     // Keys into the menu-bar labels: F10 and Alt+E open Edition; Alt+O and
@@ -116,12 +131,17 @@ public:
     QShortcut* EditAltKey = nullptr;
     QShortcut* ToolsKey = nullptr;
     QShortcut* ToolsAltKey = nullptr;
+    // Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo (in a box, its own typing first).
+    QShortcut* UndoKey = nullptr;
+    QShortcut* RedoKey = nullptr;
+    QShortcut* RedoShiftKey = nullptr;
     // The line under Save: the wait for another save's lock, then what the
     // Save did. Made when a Save first needs it.
     StatusLine* SaveLine = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -168,6 +188,10 @@ private:
     // keeps its text otherwise.
     enum class AfterShow { ReadRow, KeepBox };
     void showSession(const editor::ListLines& lines, AfterShow after);
+    // The list and both boxes as an undo or a redo left them.
+    void showState(const editor::ShownState& state);
+    void undoOrRedo(bool undo);
+    CloseAnswer askBeforeClosing();
     void showListLines(const editor::ListLines& lines);
     void keepCurrentRow(int row, AfterShow after);
     void nameListRows();
@@ -176,6 +200,7 @@ private:
 
     QString programFolder_;
     Reporter reporter_;
+    CloseAsker closeAsker_;
 
     std::string ServerPath;
     // The level table and what it was loaded from; no table until the first Reload.

@@ -119,6 +119,13 @@ void Form1::createControls() {
     for (QShortcut* key : {ToolsKey, ToolsAltKey}) {
         connect(key, &QShortcut::activated, this, [this] { Label5_Activate(1); });
     }
+    UndoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    RedoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), this);
+    RedoShiftKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this);
+    connect(UndoKey, &QShortcut::activated, this, [this] { Undo_Click(); });
+    for (QShortcut* key : {RedoKey, RedoShiftKey}) {
+        connect(key, &QShortcut::activated, this, [this] { Redo_Click(); });
+    }
     applyAccessibleTexts(frenchTexts());
 }
 
@@ -270,6 +277,22 @@ void Form1::createMenus() {
     // "Bye..." has no action bound to it: choosing it only closes the menu.
     QAction* quit = edit->addAction(QStringLiteral("Bye..."));
     quit->setObjectName(QStringLiteral("Quit"));
+    // The window's design's items first, as they were; then undo and redo,
+    // whose keys the window's shortcuts carry (shown here, run there).
+    edit->addSeparator();
+    QAction* undo = edit->addAction(frenchTexts().undo);
+    undo->setObjectName(QStringLiteral("UndoItem"));
+    undo->setShortcut(UndoKey->key());
+    QAction* redo = edit->addAction(frenchTexts().redo);
+    redo->setObjectName(QStringLiteral("RedoItem"));
+    redo->setShortcuts({RedoKey->key(), RedoShiftKey->key()});
+    for (QAction* item : {undo, redo}) {
+        item->setShortcutContext(Qt::WidgetShortcut);
+    }
+    connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
+        undo->setEnabled(session_.canUndo());
+        redo->setEnabled(session_.canRedo());
+    });
 
     auto* tools = new QMenu(QStringLiteral("Outils"), this);
     tools->setObjectName(QStringLiteral("Tools"));
@@ -284,6 +307,8 @@ void Form1::createMenus() {
     connect(lngFr, &QAction::triggered, this, [this] { LngFr_Click(); });
     connect(lngEnu, &QAction::triggered, this, [this] { LngEnu_Click(); });
     connect(editLvlXp, &QAction::triggered, this, [this] { Edit_LvlXP_Click(); });
+    connect(undo, &QAction::triggered, this, [this] { Undo_Click(); });
+    connect(redo, &QAction::triggered, this, [this] { Redo_Click(); });
 
     Edit.set(edit);
     Lng.set(lng);
@@ -292,6 +317,8 @@ void Form1::createMenus() {
     Quit.set(quit);
     Tools.set(tools);
     Edit_LvlXP.set(editLvlXp);
+    UndoItem.set(undo);
+    RedoItem.set(redo);
     if (languageTexts_ != nullptr) {
         applyMenuLanguage(*languageTexts_);
     }

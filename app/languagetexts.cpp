@@ -33,6 +33,13 @@ const LanguageTexts& frenchTexts() {
         QStringLiteral("Expérience du niveau choisi ; Entrée la range"),
         QStringLiteral("Relit Exp.dat et abandonne les modifications non enregistrées"),
         QStringLiteral("Garde l’ancien fichier en Exp.dat.sav, puis écrit Exp.dat"),
+        QStringLiteral("Annuler"),
+        QStringLiteral("Rétablir"),
+        QStringLiteral("%1 a des modifications non enregistrées. Les sauvegarder avant de "
+                       "fermer ?"),
+        QStringLiteral("Sauvegarder"),
+        QStringLiteral("Abandonner"),
+        QStringLiteral("Annuler"),
         QStringLiteral("Niveau Max. : %1."),
         QStringLiteral("Indice multiplicateur : %1."),
     };
@@ -68,6 +75,12 @@ const LanguageTexts& englishTexts() {
         QStringLiteral("Experience of the selected level; Enter stores it"),
         QStringLiteral("Reads Exp.dat again, dropping unsaved changes"),
         QStringLiteral("Keeps the old file as Exp.dat.sav, then writes Exp.dat"),
+        QStringLiteral("Undo"),
+        QStringLiteral("Redo"),
+        QStringLiteral("%1 has unsaved changes. Save them before closing?"),
+        QStringLiteral("Save"),
+        QStringLiteral("Discard"),
+        QStringLiteral("Cancel"),
         QStringLiteral("Level Max: %1."),
         QStringLiteral("Multiplying index: %1."),
     };

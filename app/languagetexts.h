@@ -39,6 +39,14 @@ struct LanguageTexts {
     QString experienceDescription; // Text3, named by its caption Label4
     QString reloadDescription;     // Command3
     QString saveDescription;       // Command4
+    // Edition's items after the window's design's own, and their keys' names.
+    QString undo;
+    QString redo;
+    // Closing with unsaved edits: the question (%1 the file's name) and its answers.
+    QString closeQuestion;
+    QString closeSave;
+    QString closeDiscard;
+    QString closeCancel;
     // Each spin button's description, with %1 its box's text now.
     QString levelMaxNow;   // Command2(0) and Command2(1)
     QString multiplierNow; // Command2(2) and Command2(3), followed by the warning

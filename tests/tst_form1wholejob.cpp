@@ -1,0 +1,242 @@
+// The window beyond the edits of its design: undo and redo over every
+// unsaved edit, and no edit lost when the window closes.
+
+#include "expdatfile.h"
+#include "form1.h"
+#include "loadedwindow.h"
+#include "testfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lxe;
+using testwindow::LoadedWindow;
+
+class TestForm1WholeJob : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void undoAndRedo_data();
+    void undoAndRedo();
+    void undoKeysAndItems_data();
+    void undoKeysAndItems();
+    void closingAsksFirst_data();
+    void closingAsksFirst();
+};
+
+namespace {
+
+// What the window shows: the list and the three boxes.
+struct Shown {
+    QStringList lines;
+    QString levelMax;
+    QString index;
+    QString experience;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shownBy(const app::Form1& form) {
+    Shown shown{{}, form.Text1->text(), form.Text2->text(), form.Text3->text()};
+    for (int i = 0; i < form.List1->count(); ++i) {
+        shown.lines << form.List1->item(i)->text();
+    }
+    return shown;
+}
+
+// Runs one edit by name on a loaded window: "store N" (level 5's
+// experience), "spin I", "reload", "save", "type Level Max N".
+void edit(app::Form1& form, const QString& step) {
+    if (step.startsWith("store ")) {
+        form.List1->setCurrentRow(4);
+        form.Text3->setText(step.mid(6));
+        form.Text3_KeyPress(13);
+    } else if (step.startsWith("spin ")) {
+        form.Command2_Click(static_cast<std::int16_t>(step.mid(5).toInt()));
+    } else if (step == "reload") {
+        form.Command3_Click();
+    } else if (step == "save") {
+        form.Command4_Click();
+    } else if (step.startsWith("type Level Max ")) {
+        form.Text1->setText(step.mid(15));
+    } else if (step.startsWith("type index ")) {
+        form.Text2->setText(step.mid(11));
+    } else {
+        QFAIL(qPrintable("no such step: " + step));
+    }
+}
+
+} // namespace
+
+void TestForm1WholeJob::initTestCase() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestForm1WholeJob::undoAndRedo_data() {
+    QTest::addColumn<QString>("edits");
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<int>("shownAfter"); // which state the window shows: 0 before the edits
+    QTest::newRow("a level's experience") << "store 1000" << 1 << 0;
+    QTest::newRow("the index") << "spin 2" << 1 << 0;
+    QTest::newRow("Level Max down") << "spin 0" << 1 << 0;
+    QTest::newRow("two edits, one undone") << "store 1000, spin 2" << 1 << 1;
+    QTest::newRow("two edits, both undone") << "store 1000, spin 2" << 2 << 0;
+    QTest::newRow("a Reload's dropped edits come back") << "store 1000, reload" << 1 << 1;
+    QTest::newRow("a Save ends the history") << "store 1000, save" << 1 << 2;
+    QTest::newRow("more undos than edits") << "spin 1" << 3 << 0;
+}
+
+// Each undo shows the window as it was before the edit, and as many redos
+// show it as it was after: the list and the three boxes.
+void TestForm1WholeJob::undoAndRedo() {
+    QFETCH(QString, edits);
+    QFETCH(int, undos);
+    QFETCH(int, shownAfter);
+    LoadedWindow window;
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    form.List1->setCurrentRow(4);
+    QList<Shown> states{shownBy(form)};
+    for (const QString& step : edits.split(", ")) {
+        edit(form, step);
+        states << shownBy(form);
+    }
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+    // Enter leaves no row selected: the operator selects level 5 again.
+    form.List1->setCurrentRow(4);
+    for (int i = 0; i < undos; ++i) {
+        form.Undo_Click();
+    }
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+    const Shown undone = shownBy(form);
+    QCOMPARE(undone.lines, states[shownAfter].lines);
+    QCOMPARE(undone.levelMax, states[shownAfter].levelMax);
+    QCOMPARE(undone.index, states[shownAfter].index);
+    // The current row's experience as the table now holds it.
+    QCOMPARE(form.List1->currentRow(), 4);
+    QCOMPARE(undone.experience, QString::number((*form.levelTable())[5].Xp));
+    if (edits.endsWith("save")) {
+        return;
+    }
+    for (int i = 0; i < undos; ++i) {
+        form.Redo_Click();
+    }
+    QCOMPARE(shownBy(form).lines, states.last().lines);
+    QCOMPARE(shownBy(form).index, states.last().index);
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+}
+
+void TestForm1WholeJob::undoKeysAndItems_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("undo");
+    QTest::addColumn<QString>("redo");
+    QTest::newRow("English") << QByteArray("langue = en\r\n") << "Undo"
+                             << "Redo";
+    QTest::newRow("French") << QByteArray("langue = fr\r\n") << "Annuler"
+                            << "Rétablir";
+}
+
+void TestForm1WholeJob::undoKeysAndItems() {
+    QFETCH(QByteArray, language);
+    QFETCH(QString, undo);
+    QFETCH(QString, redo);
+    LoadedWindow window(language);
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    // The design's items first and as they were, then Undo and Redo.
+    QStringList items;
+    for (const QAction* item : form.Edit->actions()) {
+        if (!item->isSeparator()) {
+            items << item->text();
+        }
+    }
+    QCOMPARE(items, (QStringList{"Langue", "Bye...", undo, redo}));
+    QCOMPARE(form.UndoItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(form.RedoItem->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QStringList before = shownBy(form).lines;
+    form.Command2_Click(2);
+    const QStringList after = shownBy(form).lines;
+    QVERIFY(after != before);
+    form.List1->setFocus();
+    QTest::keyClick(form.List1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shownBy(form).lines, before);
+    QTest::keyClick(form.List1, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(shownBy(form).lines, after);
+    QTest::keyClick(form.List1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(form.List1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(shownBy(form).lines, after);
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+}
+
+void TestForm1WholeJob::closingAsksFirst_data() {
+    QTest::addColumn<QString>("edits");
+    QTest::addColumn<QString>("answer"); // empty: no question
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing edited") << ""
+                                    << "" << true << false;
+    QTest::newRow("an edit undone") << "store 1000, undo"
+                                    << "" << true << false;
+    QTest::newRow("an edit saved") << "store 1000, save"
+                                   << "" << true << true;
+    QTest::newRow("Cancel") << "store 1000"
+                            << "Cancel" << false << false;
+    QTest::newRow("Discard") << "store 1000"
+                             << "Discard" << true << false;
+    QTest::newRow("Save") << "store 1000"
+                          << "Save" << true << true;
+    QTest::newRow("a typed Level Max, then Save") << "type Level Max 120"
+                                                  << "Save" << true << true;
+    QTest::newRow("a Save that is refused keeps the window") << "store 1000, type index abc"
+                                                             << "Save" << false << false;
+}
+
+void TestForm1WholeJob::closingAsksFirst() {
+    QFETCH(QString, edits);
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, written);
+    LoadedWindow window("langue = en\r\n");
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    const QByteArray original = testfiles::readAll(window.file);
+    for (const QString& step : edits.split(", ", Qt::SkipEmptyParts)) {
+        if (step == "undo") {
+            form.Undo_Click();
+        } else {
+            edit(form, step);
+        }
+    }
+    const QByteArray beforeClose = testfiles::readAll(window.file);
+    QStringList asked;
+    form.setCloseAsker([&](const QString& question) {
+        asked << question;
+        return answer == "Save"      ? app::Form1::CloseAnswer::Save
+               : answer == "Discard" ? app::Form1::CloseAnswer::Discard
+                                     : app::Form1::CloseAnswer::Cancel;
+    });
+    QCOMPARE(form.close(), closed);
+    QCOMPARE(asked.size(), answer.isEmpty() ? 0 : 1);
+    if (!asked.isEmpty()) {
+        QCOMPARE(asked.first(), QString("Exp.dat has unsaved changes. Save them before closing?"));
+    }
+    QCOMPARE(testfiles::readAll(window.file) != original, written);
+    if (answer == "Save" && !closed) {
+        // The refusal said why, and nothing was written.
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(testfiles::readAll(window.file), beforeClose);
+    }
+}
+
+QTEST_MAIN(TestForm1WholeJob)
+#include "tst_form1wholejob.moc"
