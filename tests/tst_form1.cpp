@@ -524,7 +524,7 @@ void TestForm1::menuBarLabelsPopUpMenus() {
     QCursor::setPos(pointer);
     {
         PopupCloser closer([&](QMenu* menu) {
-            if (menu->actions().last() == form->Quit) {
+            if (menu->actions().value(1) == form->Quit) {
                 form->Quit->trigger();
             }
         });
@@ -532,7 +532,8 @@ void TestForm1::menuBarLabelsPopUpMenus() {
         closer.settle();
         QCOMPARE(closer.count(), 1);
         QCOMPARE(closer.menu(), form->Edit);
-        QCOMPARE(closer.actions().last(), form->Quit);
+        // The design's items first: "Langue", then "Bye...".
+        QCOMPARE(closer.actions().value(1), form->Quit);
         QCOMPARE(closer.position(), pointer); // at the mouse pointer, not under the label
     }
     QVERIFY(form->isVisible());
@@ -632,7 +633,8 @@ void TestForm1::menusMadeOnFirstUseTakeTheLanguage() {
     QCOMPARE(form->Edit_LvlXP->text(), QString("Level and XP"));
     QCOMPARE(form->Edit->title(), QString("Edition"));
     QCOMPARE(form->Lng->actions(), (QList<QAction*>{form->LngFr, form->LngEnu}));
-    QCOMPARE(form->Edit->actions().last(), form->Quit.get());
+    QCOMPARE(form->Edit->actions().mid(0, 2),
+             (QList<QAction*>{form->Lng->menuAction(), form->Quit.get()}));
     // Switched once made, they follow the switch.
     form->LngFr->trigger();
     QCOMPARE(form->Tools->title(), QString("Outils"));
