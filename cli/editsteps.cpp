@@ -65,12 +65,7 @@ Result<expdat::LoadedTable> readLevelCsv(const std::string& source, std::optiona
     if (!bytes) {
         return bytes.error();
     }
-    auto parsed = levelcsv::parseLevelCsv(
-        std::string_view(bytes.value().data(), bytes.value().size()), delimiter);
-    if (!parsed) {
-        return atStage(parsed.error(), ErrorStage::Import, inputName(source));
-    }
-    return parsed;
+    return levelcsv::csvFileTable(bytes.value(), delimiter, inputName(source));
 }
 
 Result<void> lockAndLoad(editor::EditSession& session, const std::string& file,
@@ -79,28 +74,6 @@ Result<void> lockAndLoad(editor::EditSession& session, const std::string& file,
         return locked.error();
     }
     return session.load(file);
-}
-
-std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after,
-                          std::size_t listed) {
-    std::string text;
-    if (before.levelMax != after.levelMax) {
-        text += "LevelMax " + std::to_string(before.levelMax) + " -> " +
-                std::to_string(after.levelMax) + ", ";
-    }
-    const auto changes = changedLevels(before, after);
-    if (changes.empty()) {
-        return text + "no level changed";
-    }
-    text +=
-        std::to_string(changes.size()) + (changes.size() == 1 ? " level" : " levels") + " changed";
-    for (std::size_t i = 0; i < changes.size() && i < listed; ++i) {
-        text += (i > 0 ? "; " : ": ") + describeChange(changes[i]);
-    }
-    if (listed > 0 && changes.size() > listed) {
-        text += "; and " + std::to_string(changes.size() - listed) + " more";
-    }
-    return text;
 }
 
 std::string brokenReplacedSummary(const EditOutcome& outcome, const std::string& whyNotLoaded) {

@@ -36,14 +36,6 @@ Result<expdat::LoadedTable> readLevelCsv(const std::string& source, std::optiona
 Result<void> lockAndLoad(editor::EditSession& session, const std::string& file,
                          const CommandLine& line);
 
-// Changes listed before the rest is only counted.
-inline constexpr std::size_t kListedChanges = 3;
-
-// "LevelMax 50 -> 52, 3 levels changed: level 50: ...; level 51: ...; and 1 more",
-// with `listed` changes said; without any, "LevelMax 50 -> 52, 3 levels changed".
-std::string changeSummary(const expdat::LoadedTable& before, const expdat::LoadedTable& after,
-                          std::size_t listed = kListedChanges);
-
 // What replacing the table of a file that did not load changed: "LevelMax 5;
 // it did not load before (WHY)", in a dry run "it does not load now (WHY)".
 std::string brokenReplacedSummary(const EditOutcome& outcome, const std::string& whyNotLoaded);

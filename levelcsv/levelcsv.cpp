@@ -341,4 +341,13 @@ Result<expdat::LoadedTable> parseLevelCsv(std::string_view text, std::optional<c
     return imported;
 }
 
+Result<expdat::LoadedTable> csvFileTable(std::span<const char> bytes, std::optional<char> delimiter,
+                                         const std::string& shownFile) {
+    auto parsed = parseLevelCsv(std::string_view(bytes.data(), bytes.size()), delimiter);
+    if (!parsed) {
+        return atStage(parsed.error(), ErrorStage::Import, shownFile);
+    }
+    return parsed;
+}
+
 } // namespace lxe::levelcsv

@@ -4,6 +4,7 @@
 #include "result.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,5 +36,11 @@ std::optional<char> delimiterNamed(std::string_view text);
 // writes from, with LevelMax N.
 Result<expdat::LoadedTable> parseLevelCsv(std::string_view text,
                                           std::optional<char> delimiter = std::nullopt);
+
+// The table of a CSV file's whole content as parseLevelCsv reads it, with a
+// refusal said at the stage Import of `shownFile` ("IN.csv, line 3: ..."):
+// what `expdat import` and the window's import read.
+Result<expdat::LoadedTable> csvFileTable(std::span<const char> bytes, std::optional<char> delimiter,
+                                         const std::string& shownFile);
 
 } // namespace lxe::levelcsv
