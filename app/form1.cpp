@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "numbertext.h"
 #include "serverfolder.h"
+#include "tooltexts.h"
 #include "version.h"
 #include "windowpicture.h"
 
@@ -295,6 +296,11 @@ void Form1::applyMenuLanguage(const LanguageTexts& texts) {
     Edit_LvlXP->setText(texts.editLvlXp);
     UndoItem->setText(texts.undo);
     RedoItem->setText(texts.redo);
+    const ToolTexts& words = toolTexts(language());
+    HistoryItem->setText(words.historyItem);
+    ImportCsvItem->setText(words.importItem);
+    ExportCsvItem->setText(words.exportItem);
+    ShapeItem->setText(words.shapeItem);
 }
 
 Language Form1::language() const {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -43,6 +44,9 @@ public:
     enum class CloseAnswer { Save, Discard, Cancel };
     // Asks it; the default shows a message box with the three answers.
     using CloseAsker = std::function<CloseAnswer(const QString& question)>;
+    // Runs a dialog of the tools and gives its result (QDialog::Accepted or
+    // Rejected); the default is the dialog's exec().
+    using DialogRunner = std::function<int(QDialog& dialog)>;
 
     // When the level editor panel (hidden until the first Reload) and its
     // controls are made: with the window, or once the window's first frame
@@ -60,6 +64,7 @@ public:
 
     void setReporter(Reporter reporter);
     void setCloseAsker(CloseAsker asker);
+    void setDialogRunner(DialogRunner runner);
 
     // Handlers.
     void Form_Load();
@@ -81,6 +86,13 @@ public:
     // Reload dropped).
     void Undo_Click();
     void Redo_Click();
+    // Tools' items beyond the design's: the history, with restore and
+    // compare; a CSV file imported as unsaved edits, or exported; a stretch
+    // of the curve shaped as unsaved edits.
+    void History_Click();
+    void ImportCsv_Click();
+    void ExportCsv_Click();
+    void ShapeCurve_Click();
     // Whether closing now would drop edits: the session's, or a number typed
     // into a box and not yet used.
     bool hasUnsavedEdits() const;
@@ -124,6 +136,10 @@ public:
     MadeOnFirstUse<QAction> RedoItem{[this] { createMenus(); }};
     MadeOnFirstUse<QMenu> Tools{[this] { createMenus(); }};
     MadeOnFirstUse<QAction> Edit_LvlXP{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> HistoryItem{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> ImportCsvItem{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> ExportCsvItem{[this] { createMenus(); }};
+    MadeOnFirstUse<QAction> ShapeItem{[this] { createMenus(); }};
     // Keys into the menu-bar labels: F10 and Alt+E open Edition; Alt+O and
     // Alt+T open Outils/Tools in either language, so that an operator who
     // switched languages never types the other one's letter into a box.
@@ -192,6 +208,12 @@ private:
     void showState(const editor::ShownState& state);
     void undoOrRedo(bool undo);
     CloseAnswer askBeforeClosing();
+    int runDialog(QDialog& dialog);
+    // Puts a state worked out by a tool (an import, a shaping) into the
+    // session as one unsaved edit and shows it.
+    void putState(const editor::EditState& next);
+    // The folder the tools' file dialogs open in: Exp.dat's.
+    QString fileFolder() const;
     void showListLines(const editor::ListLines& lines);
     void keepCurrentRow(int row, AfterShow after);
     void nameListRows();
@@ -201,6 +223,7 @@ private:
     QString programFolder_;
     Reporter reporter_;
     CloseAsker closeAsker_;
+    DialogRunner dialogRunner_;
 
     std::string ServerPath;
     // The level table and what it was loaded from; no table until the first Reload.

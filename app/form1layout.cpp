@@ -3,6 +3,7 @@
 
 #include "form1.h"
 #include "languagetexts.h"
+#include "tooltexts.h"
 #include "windowpicture.h"
 
 #include <QAction>
@@ -298,6 +299,30 @@ void Form1::createMenus() {
     tools->setObjectName(QStringLiteral("Tools"));
     QAction* editLvlXp = tools->addAction(QStringLiteral("Level et XP"));
     editLvlXp->setObjectName(QStringLiteral("Edit_LvlXP"));
+    // The design's item first, as it was; then the tools, which need a table.
+    tools->addSeparator();
+    const ToolTexts& words = toolTexts(Language::French);
+    QAction* history = tools->addAction(words.historyItem);
+    history->setObjectName(QStringLiteral("HistoryItem"));
+    QAction* importCsv = tools->addAction(words.importItem);
+    importCsv->setObjectName(QStringLiteral("ImportCsvItem"));
+    QAction* exportCsv = tools->addAction(words.exportItem);
+    exportCsv->setObjectName(QStringLiteral("ExportCsvItem"));
+    QAction* shape = tools->addAction(words.shapeItem);
+    shape->setObjectName(QStringLiteral("ShapeItem"));
+    connect(tools, &QMenu::aboutToShow, this, [this, history, importCsv, exportCsv, shape] {
+        for (QAction* item : {history, importCsv, exportCsv, shape}) {
+            item->setEnabled(session_.hasTable());
+        }
+    });
+    // Shown once they are built.
+    for (QAction* item : {history, exportCsv, shape}) {
+        item->setVisible(false);
+    }
+    connect(history, &QAction::triggered, this, [this] { History_Click(); });
+    connect(importCsv, &QAction::triggered, this, [this] { ImportCsv_Click(); });
+    connect(exportCsv, &QAction::triggered, this, [this] { ExportCsv_Click(); });
+    connect(shape, &QAction::triggered, this, [this] { ShapeCurve_Click(); });
 
     // Only the left button runs a menu item.
     for (QMenu* menu : {edit, lng, tools}) {
@@ -319,6 +344,10 @@ void Form1::createMenus() {
     Edit_LvlXP.set(editLvlXp);
     UndoItem.set(undo);
     RedoItem.set(redo);
+    HistoryItem.set(history);
+    ImportCsvItem.set(importCsv);
+    ExportCsvItem.set(exportCsv);
+    ShapeItem.set(shape);
     if (languageTexts_ != nullptr) {
         applyMenuLanguage(*languageTexts_);
     }

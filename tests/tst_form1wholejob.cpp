@@ -5,9 +5,12 @@
 #include "form1.h"
 #include "loadedwindow.h"
 #include "testfiles.h"
+#include "tooldialogs.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -28,6 +31,8 @@ private slots:
     void undoKeysAndItems();
     void closingAsksFirst_data();
     void closingAsksFirst();
+    void importCsv_data();
+    void importCsv();
 };
 
 namespace {
@@ -70,6 +75,49 @@ void edit(app::Form1& form, const QString& step) {
         QFAIL(qPrintable("no such step: " + step));
     }
 }
+
+// Answers the window's dialogs as an operator would, noting what they showed:
+// a file dialog chooses `file` (none: Cancel), a preview presses its button
+// or Cancel.
+struct DialogAnswers {
+    QString file;
+    bool confirm = true;
+    QStringList titles;
+    bool fileNameHadFocus = false;
+    QStringList buttons;
+    QString heading;
+    QStringList changes;
+
+    app::Form1::DialogRunner runner() {
+        return [this](QDialog& dialog) -> int {
+            titles << dialog.windowTitle();
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+                fileNameHadFocus =
+                    files->focusWidget() == files->findChild<QLineEdit*>("fileNameEdit");
+                if (file.isEmpty()) {
+                    return QDialog::Rejected;
+                }
+                files->selectFile(file);
+                return QDialog::Accepted;
+            }
+            if (auto* preview = qobject_cast<app::ChangesDialog*>(&dialog)) {
+                heading = preview->heading->text();
+                for (int i = 0; i < preview->changesList->count(); ++i) {
+                    changes << preview->changesList->item(i)->text();
+                }
+                for (const QPushButton* button : {preview->doButton, preview->closeButton}) {
+                    if (button != nullptr) {
+                        buttons << button->text();
+                    }
+                }
+                return confirm && preview->doButton != nullptr && preview->doButton->isEnabled()
+                           ? QDialog::Accepted
+                           : QDialog::Rejected;
+            }
+            return QDialog::Rejected;
+        };
+    }
+};
 
 } // namespace
 
@@ -236,6 +284,92 @@ void TestForm1WholeJob::closingAsksFirst() {
         QCOMPARE(window.messages.size(), 1);
         QCOMPARE(testfiles::readAll(window.file), beforeClose);
     }
+}
+
+void TestForm1WholeJob::importCsv_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QByteArray>("csv"); // empty: the file dialog is cancelled
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("levelMaxAfter"); // 150: nothing imported
+    QTest::addColumn<QString>("said");      // part of the preview's heading, or of the refusal
+    const QByteArray en = "langue = en\r\n";
+    const QByteArray fr = "langue = fr\r\n";
+    const QByteArray three = "level,LevelCode,experience\n1,1,100\n2,2,250\n3,3,final\n";
+    QTest::newRow("imported") << en << three << true << 3
+                              << "Level Max 150 -> 3, 149 levels changed";
+    QTest::newRow("imported, French")
+        << fr << three << true << 3 << "Niveau Max. 150 -> 3, 149 niveaux modifiés";
+    QTest::newRow("preview cancelled") << en << three << false << 150 << "Level Max 150 -> 3";
+    QTest::newRow("file dialog cancelled") << en << QByteArray() << true << 150 << "";
+    QTest::newRow("a cut CSV is refused by its line")
+        << en << QByteArray("level,LevelCode,experience\n1,1,100\n2,2,250\n") << true << 150
+        << "line 3";
+    QTest::newRow("a bad row is refused by its line, in French")
+        << fr << QByteArray("level,LevelCode,experience\n1,1,cent\n2,2,final\n") << true << 150
+        << "ligne 2";
+}
+
+// An import shows what would change, then puts the table into the editor as
+// unsaved edits: nothing is written until Save, and Undo brings back the table.
+void TestForm1WholeJob::importCsv() {
+    QFETCH(QByteArray, language);
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, confirm);
+    QFETCH(int, levelMaxAfter);
+    QFETCH(QString, said);
+    LoadedWindow window(language);
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    const bool french = language == "langue = fr\r\n";
+    const QByteArray original = testfiles::readAll(window.file);
+    const QString csvFile = window.dir.filePath("table.csv");
+    if (!csv.isEmpty()) {
+        testfiles::writeAll(csvFile, csv);
+    }
+    DialogAnswers answers;
+    answers.file = csv.isEmpty() ? QString() : csvFile;
+    answers.confirm = confirm;
+    form.setDialogRunner(answers.runner());
+    form.ImportCsv_Click();
+
+    QVERIFY(answers.fileNameHadFocus);
+    const QString title = french ? "Importer un CSV" : "Import CSV";
+    QCOMPARE(answers.titles.value(0), title);
+    QCOMPARE(form.Text1->text(), QString::number(levelMaxAfter));
+    QCOMPARE(testfiles::readAll(window.file), original);
+    if (said.isEmpty()) {
+        QCOMPARE(answers.titles.size(), 1);
+        return;
+    }
+    if (levelMaxAfter == 150 && confirm) {
+        // Refused, naming the file and the line, in the captions' language.
+        QCOMPARE(window.messages.size(), 1);
+        QVERIFY2(window.messages.first().contains(said), qPrintable(window.messages.first()));
+        QVERIFY2(window.messages.first().contains(csvFile), qPrintable(window.messages.first()));
+        return;
+    }
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+    QCOMPARE(answers.titles, (QStringList{title, title}));
+    QCOMPARE(answers.buttons,
+             french ? (QStringList{"Importer", "Annuler"}) : (QStringList{"Import", "Cancel"}));
+    QVERIFY2(answers.heading.startsWith(said), qPrintable(answers.heading));
+    QCOMPARE(answers.changes.value(0), french ? QString("niveau 2 : expérience 200 -> 250")
+                                              : QString("level 2: experience 200 -> 250"));
+    if (!confirm) {
+        return;
+    }
+    QCOMPARE(form.List1->count(), 3);
+    QCOMPARE(form.List1->item(1)->text(), QString("level 2\t ( 250 )"));
+    QVERIFY(form.hasUnsavedEdits());
+    form.Undo_Click();
+    QCOMPARE(form.List1->count(), 150);
+    form.Redo_Click();
+    form.Command4_Click();
+    const QByteArray saved = testfiles::readAll(window.file);
+    const auto table = expdat::decodeFile(expdat::Bytes(saved.begin(), saved.end()), '.');
+    QVERIFY(table.ok());
+    QCOMPARE(table.value().levelMax, 3);
+    QCOMPARE(table.value().table[2].Xp, 250.0);
 }
 
 QTEST_MAIN(TestForm1WholeJob)
