@@ -8,6 +8,7 @@
 #include "messagetext.h"
 #include "numbertext.h"
 #include "report.h"
+#include "tableedits.h"
 
 #include <variant>
 
@@ -17,22 +18,12 @@ namespace {
 
 using curve::Anchor;
 using curve::LevelSpan;
-using curve::LevelValue;
 using curve::LevelValues;
 
-struct FormulaShape {
-    std::string formula;
-    std::optional<LevelSpan> levels;
-};
-struct AnchorShape {
-    std::vector<Anchor> anchors;
-    bool extend = false;
-    std::optional<LevelSpan> levels;
-};
-struct SmoothShape {
-    LevelSpan levels;
-};
-using Shape = std::variant<FormulaShape, AnchorShape, SmoothShape>;
+using curve::AnchorShape;
+using curve::FormulaShape;
+using curve::Shape;
+using curve::SmoothShape;
 
 // The shape a command line asks for, checked as far as it can be without
 // the file; a usage message otherwise.
@@ -79,53 +70,22 @@ Result<Shape> shapeOf(const CommandLine& line) {
     return Shape{SmoothShape{*span}};
 }
 
-// All the levels that carry experience: 1 to LevelMax - 1.
-LevelSpan everyLevel(const expdat::LoadedTable& table) {
-    return {1, std::max(1, table.levelMax - 1)};
-}
-
 // "level 87" or "levels 1-149".
 std::string levelsText(LevelSpan span) {
     return (span.first == span.last ? "level " : "levels ") + curve::spanText(span);
 }
 
-struct Shaped {
-    LevelValues values;
-    std::string what; // the report's words in front of the changes
-};
-
-Result<Shaped> valuesOf(const Shape& shape, const expdat::LoadedTable& table) {
+// The report's words in front of the changes: the levels the shape gave and how.
+std::string shapeWords(const Shape& shape, const LevelValues& values) {
+    const LevelSpan span{values.front().level, values.back().level};
     if (const auto* formula = std::get_if<FormulaShape>(&shape)) {
-        const LevelSpan span = formula->levels.value_or(everyLevel(table));
-        auto values = curve::formulaValues(table, formula->formula, span);
-        if (!values) {
-            return values.error();
-        }
-        return Shaped{std::move(values).value(),
-                      levelsText(span) + " = " + formula->formula + ": "};
+        return levelsText(span) + " = " + formula->formula + ": ";
     }
     if (const auto* through = std::get_if<AnchorShape>(&shape)) {
-        const auto extendOver = through->extend
-                                    ? std::optional(through->levels.value_or(everyLevel(table)))
-                                    : std::nullopt;
-        auto values = curve::anchorValues(table, through->anchors, extendOver);
-        if (!values) {
-            return values.error();
-        }
-        const LevelSpan span{values.value().front().level, values.value().back().level};
-        return Shaped{std::move(values).value(),
-                      levelsText(span) + " through " + std::to_string(through->anchors.size()) +
-                          " anchors" + (through->extend ? ", extended" : "") + ": "};
+        return levelsText(span) + " through " + std::to_string(through->anchors.size()) +
+               " anchors" + (through->extend ? ", extended" : "") + ": ";
     }
-    const LevelSpan span = std::get<SmoothShape>(shape).levels;
-    if (auto fits = curve::checkSpanFits(span, table.levelMax); !fits) {
-        return fits.error();
-    }
-    auto values = curve::smoothValues(table, span);
-    if (!values) {
-        return values.error();
-    }
-    return Shaped{std::move(values).value(), levelsText(span) + " smoothed: "};
+    return levelsText(span) + " smoothed: ";
 }
 
 } // namespace
@@ -140,24 +100,21 @@ int runCurve(const CommandLine& line, const Io& io) {
     }
     const std::string& file = line.operands.front();
     Report report(line, io);
-    editFile(
-        report, file, line,
-        [&](editor::EditSession& session,
-            const expdat::LoadedTable& before) -> Result<std::string> {
-            auto shaped = valuesOf(shape.value(), before);
-            if (!shaped) {
-                return atStage(shaped.error(), ErrorStage::Edit, file);
-            }
-            // Each value is stored as `set` stores the number it is written as.
-            std::vector<LevelEdit> edits;
-            for (const LevelValue& value : shaped.value().values) {
-                edits.push_back({value.level, formatNumber(value.experience, kDecimalSeparator)});
-            }
-            if (auto stored = storeLevels(session, file, edits); !stored) {
-                return stored.error();
-            }
-            return shaped.value().what;
-        });
+    editFile(report, file, line,
+             [&](editor::EditSession& session,
+                 const expdat::LoadedTable& before) -> Result<std::string> {
+                 auto values = curve::shapeValues(shape.value(), before);
+                 if (!values) {
+                     return atStage(values.error(), ErrorStage::Edit, file);
+                 }
+                 // Each value is stored as `set` stores the number it is written as.
+                 if (auto stored = storeLevels(
+                         session, file, editor::levelEditsOf(values.value(), kDecimalSeparator));
+                     !stored) {
+                     return stored.error();
+                 }
+                 return shapeWords(shape.value(), values.value());
+             });
     return report.finish();
 }
 

@@ -111,26 +111,8 @@ Result<LevelEdit> parseLevelEdit(const std::string& edit) {
 
 Result<void> storeLevels(editor::EditSession& session, const std::string& file,
                          const std::vector<LevelEdit>& edits) {
-    // The highest level first: when it carries no experience, the refusal
-    // tells the LevelMax that lets every edit through.
-    const auto highest =
-        std::max_element(edits.begin(), edits.end(),
-                         [](const LevelEdit& a, const LevelEdit& b) { return a.level < b.level; });
-    if (highest != edits.end()) {
-        if (auto carries = carriesExperience(highest->level, session.levelMax()); !carries) {
-            return atStage(carries.error(), ErrorStage::Edit, file);
-        }
-    }
-    for (const LevelEdit& edit : edits) {
-        const auto experience = parseNumber(edit.experienceText, kDecimalSeparator);
-        if (!experience) {
-            Error error(ErrorCode::ExperienceNotNumber);
-            error.value = quoted(edit.experienceText);
-            return atStage(std::move(error), ErrorStage::Edit, file);
-        }
-        if (const auto stored = session.setExperience(edit.level, *experience); !stored) {
-            return atStage(stored.error(), ErrorStage::Edit, file);
-        }
+    if (auto stored = session.setExperiences(edits); !stored) {
+        return atStage(stored.error(), ErrorStage::Edit, file);
     }
     return {};
 }

@@ -40,10 +40,7 @@ Result<void> lockAndLoad(editor::EditSession& session, const std::string& file,
 // it did not load before (WHY)", in a dry run "it does not load now (WHY)".
 std::string brokenReplacedSummary(const EditOutcome& outcome, const std::string& whyNotLoaded);
 
-struct LevelEdit {
-    int level = 0;
-    std::string experienceText;
-};
+using editor::LevelEdit;
 
 // One LEVEL=XP operand; a usage message when it is malformed.
 Result<LevelEdit> parseLevelEdit(const std::string& operand);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // Whole stretches of the experience curve worked out at once: from a formula
@@ -98,5 +99,32 @@ Result<LevelValues> anchorValues(const expdat::LoadedTable& table, std::span<con
 // limited so that the curve keeps rising; a geometric stretch comes back as
 // it was.
 Result<LevelValues> smoothValues(const expdat::LoadedTable& table, LevelSpan span);
+
+// --- the three ways ------------------------------------------------------------
+
+// A formula over `levels`, or every level that carries experience.
+struct FormulaShape {
+    std::string formula;
+    std::optional<LevelSpan> levels;
+};
+// A curve through anchors; with `extend`, over `levels` (or every level that
+// carries experience) beyond the first and last anchor too.
+struct AnchorShape {
+    std::vector<Anchor> anchors;
+    bool extend = false;
+    std::optional<LevelSpan> levels;
+};
+// Levels smoothed between their neighbours.
+struct SmoothShape {
+    LevelSpan levels;
+};
+using Shape = std::variant<FormulaShape, AnchorShape, SmoothShape>;
+
+// All the levels that carry experience: 1 to LevelMax - 1 (level 1 when none does).
+LevelSpan everyLevel(const expdat::LoadedTable& table);
+
+// The new experience of each level the shape gives, in level order, or why
+// the table does not take it (a level, a span beyond the final level).
+Result<LevelValues> shapeValues(const Shape& shape, const expdat::LoadedTable& table);
 
 } // namespace lxe::curve

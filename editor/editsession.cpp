@@ -247,19 +247,24 @@ Result<void> EditSession::setExperience(int level, double experience) {
     if (!table_) {
         return plainError(ErrorCode::NoTable);
     }
-    if (auto carries = carriesExperience(level, levelMax()); !carries) {
-        return carries.error();
+    const auto before = snapshot();
+    if (auto stored =
+            storeLevelExperience(*table_, levelMax(), level, experience, decimalSeparator_);
+        !stored) {
+        return stored.error();
     }
-    if (!std::isfinite(experience)) {
-        Error error;
-        error.code = ErrorCode::ExperienceNotNumber;
-        error.value = formatNumber(experience, decimalSeparator_);
-        return finished(std::move(error));
+    recordEdit(before);
+    return {};
+}
+
+Result<void> EditSession::setExperiences(std::span<const LevelEdit> edits) {
+    if (!table_) {
+        return plainError(ErrorCode::NoTable);
     }
     const auto before = snapshot();
-    LevelRecord& record = (*table_)[static_cast<std::size_t>(level)];
-    record.Xp = experience;
-    record.Xp2 = experience;
+    if (auto stored = storeLevelEdits(*table_, levelMax(), edits, decimalSeparator_); !stored) {
+        return stored.error();
+    }
     recordEdit(before);
     return {};
 }

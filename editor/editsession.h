@@ -171,6 +171,9 @@ public:
     // LevelMax - 1: the final level (LevelMax) and the levels above it carry
     // no experience in the file, and are refused, as is a value that is not finite.
     Result<void> setExperience(int level, double experience);
+    // Stores the number of each edit's text as setExperience does, as one
+    // edit: all of them, or when one is refused none (storeLevelEdits).
+    Result<void> setExperiences(std::span<const LevelEdit> edits);
 
     // The list for the table, LevelMax and the index.
     Result<ListLines> lines() const;

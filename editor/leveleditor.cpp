@@ -1,8 +1,10 @@
 #include "leveleditor.h"
 
+#include "levelrules.h"
 #include "messagetext.h"
 #include "numbertext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lxe::editor {
@@ -212,6 +214,50 @@ Result<void> storeExperience(LevelTable& table, int selectedItem, std::string_vi
     LevelRecord& target = table[static_cast<std::size_t>(record)];
     target.Xp = *number;
     target.Xp2 = *number;
+    return {};
+}
+
+Result<void> storeLevelExperience(LevelTable& table, int levelMax, int level, double experience,
+                                  char decimalSeparator) {
+    if (auto carries = carriesExperience(level, levelMax); !carries) {
+        return carries.error();
+    }
+    if (!std::isfinite(experience)) {
+        Error error(ErrorCode::ExperienceNotNumber);
+        error.value = formatNumber(experience, decimalSeparator);
+        return finished(std::move(error));
+    }
+    LevelRecord& record = table[static_cast<std::size_t>(level)];
+    record.Xp = experience;
+    record.Xp2 = experience;
+    return {};
+}
+
+Result<void> storeLevelEdits(LevelTable& table, int levelMax, std::span<const LevelEdit> edits,
+                             char decimalSeparator) {
+    const auto highest =
+        std::max_element(edits.begin(), edits.end(),
+                         [](const LevelEdit& a, const LevelEdit& b) { return a.level < b.level; });
+    if (highest != edits.end()) {
+        if (auto carries = carriesExperience(highest->level, levelMax); !carries) {
+            return carries.error();
+        }
+    }
+    LevelTable edited = table;
+    for (const LevelEdit& edit : edits) {
+        const auto experience = parseNumber(edit.experienceText, decimalSeparator);
+        if (!experience) {
+            Error error(ErrorCode::ExperienceNotNumber);
+            error.value = quoted(edit.experienceText);
+            return finished(std::move(error));
+        }
+        if (auto stored =
+                storeLevelExperience(edited, levelMax, edit.level, *experience, decimalSeparator);
+            !stored) {
+            return stored.error();
+        }
+    }
+    table = edited;
     return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,24 @@ std::string experienceOfSelection(const LevelTable& table, int selectedItem, cha
 // Stores the number in `text` as Xp and Xp2 of the selected record. Refuses
 // text that is no number and leaves the table as it was.
 Result<void> storeExperience(LevelTable& table, int selectedItem, std::string_view text,
+                             char decimalSeparator);
+
+// One level's new experience as a number text: `expdat set`'s LEVEL=XP, a
+// shaped level's value as the number-to-text rule writes it.
+struct LevelEdit {
+    int level = 0;
+    std::string experienceText;
+};
+
+// Stores `experience` as the Xp and Xp2 of `level`, one of 1 to LevelMax - 1:
+// the final level and those above it carry no experience in the file and are
+// refused, as is a value that is not finite.
+Result<void> storeLevelExperience(LevelTable& table, int levelMax, int level, double experience,
+                                  char decimalSeparator);
+// Stores the number of each edit's text, all or none: the highest level
+// edited is checked first, so that a refusal names the LevelMax that lets
+// every edit through; then each text is read as a number.
+Result<void> storeLevelEdits(LevelTable& table, int levelMax, std::span<const LevelEdit> edits,
                              char decimalSeparator);
 
 // Level Max and the index as Save reads them from the boxes' texts: Level Max

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curveshape.h"
 #include "editsession.h"
 #include "expdatlayout.h"
 #include "levelchanges.h"
@@ -20,9 +21,11 @@ namespace lxe::editor {
 Result<expdat::LoadedTable> savedForm(const EditState& state, char decimalSeparator);
 
 // What putting `next` into the session would change, each side as Save
-// would write it.
+// would write it (what a chart of the curve before and after draws).
 struct TablePreview {
     EditState next;
+    expdat::LoadedTable before;
+    expdat::LoadedTable after;
     TableChanges changes;
 };
 Result<TablePreview> previewOf(const EditSession& session, const EditState& next);
@@ -40,5 +43,20 @@ EditState importedState(const expdat::LoadedTable& table);
 // The import of a CSV file into the session, worked out and not yet put.
 Result<TablePreview> previewImport(const EditSession& session, const std::string& csvPath,
                                    std::optional<char> delimiter = std::nullopt);
+
+// --- shaping the curve ---------------------------------------------------------
+
+// The levels' values as edits, each written as the number-to-text rule
+// writes it: what `expdat curve` stores, as `set` stores a typed number.
+std::vector<LevelEdit> levelEditsOf(const curve::LevelValues& values, char decimalSeparator);
+
+// A shaping of the session's table (its LevelMax rounded down), its values
+// stored as `expdat curve` stores them, worked out and not yet put; the
+// refusal names the level at fault and changes nothing.
+struct ShapePreview {
+    TablePreview table;
+    curve::LevelValues values;
+};
+Result<ShapePreview> previewShape(const EditSession& session, const curve::Shape& shape);
 
 } // namespace lxe::editor

@@ -3,6 +3,7 @@
 // saved, the same refusal, the same report.
 
 #include "clirun.h"
+#include "curveshape.h"
 #include "editsession.h"
 #include "expdatfile.h"
 #include "tableedits.h"
@@ -28,6 +29,10 @@ private slots:
     void importIsAnUnsavedEditSavedAsImportSaves();
     void importRefusesAsImportDoes_data();
     void importRefusesAsImportDoes();
+    void shapingIsAnUnsavedEditSavedAsCurveSaves_data();
+    void shapingIsAnUnsavedEditSavedAsCurveSaves();
+    void shapingRefusesAsCurveDoes_data();
+    void shapingRefusesAsCurveDoes();
 
 private:
     // A file of its own beside the session's, holding the same bytes, for
@@ -147,6 +152,97 @@ void TestSessionTools::importRefusesAsImportDoes() {
     QCOMPARE(refused.code, 1);
     QCOMPARE(refused.err,
              "expdat import: " + QString::fromStdString(cli::shownMessage(preview.error())) + "\n");
+}
+
+namespace {
+
+// The shape `expdat curve`'s options ask for (as the tests give them).
+curve::Shape shapeOf(const QStringList& options) {
+    const std::string value = options.value(1).toStdString();
+    const auto levels = options.size() > 3 && options[2] == "--levels"
+                            ? curve::parseLevelSpan(options[3].toStdString())
+                            : std::nullopt;
+    if (options[0] == "--formula") {
+        return curve::FormulaShape{value, levels};
+    }
+    if (options[0] == "--through") {
+        return curve::AnchorShape{curve::parseAnchors(value).value(), options.contains("--extend"),
+                                  levels};
+    }
+    return curve::SmoothShape{*curve::parseLevelSpan(value)};
+}
+
+} // namespace
+
+void TestSessionTools::shapingIsAnUnsavedEditSavedAsCurveSaves_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("shaped"); // levels the shape gives
+    QTest::newRow("a formula over some levels")
+        << QStringList{"--formula", "L*1000+old/3", "--levels", "1-3"} << 3;
+    QTest::newRow("a formula over every level") << QStringList{"--formula", "1e15/7*L"} << 4;
+    QTest::newRow("anchors") << QStringList{"--through", "1=100,4=900"} << 4;
+    QTest::newRow("anchors extended")
+        << QStringList{"--through", "2=150,3=500", "--levels", "1-4", "--extend"} << 4;
+    QTest::newRow("smoothing") << QStringList{"--smooth", "2-3"} << 2;
+}
+
+// A shaping goes into the session as one unsaved edit, previewed first, and
+// saves the very bytes `expdat curve` writes for the same shape.
+void TestSessionTools::shapingIsAnUnsavedEditSavedAsCurveSaves() {
+    QFETCH(QStringList, options);
+    QFETCH(int, shaped);
+    const QByteArray original = readAll(QString::fromStdString(file_));
+    const std::string other = twin("other");
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    const editor::EditState before = session.state();
+    const auto preview = editor::previewShape(session, shapeOf(options));
+    QVERIFY2(preview.ok(), preview.ok() ? "" : preview.error().message.c_str());
+    QCOMPARE(int(preview.value().values.size()), shaped);
+    QCOMPARE(preview.value().table.before.levelMax, 5);
+    QCOMPARE(preview.value().table.after.levelMax, 5);
+    QVERIFY(!preview.value().table.changes.levels.empty());
+    QVERIFY(session.state() == before);
+
+    QVERIFY(session.put(preview.value().table.next).ok());
+    QVERIFY(session.hasUnsavedEdits());
+    QCOMPARE(readAll(QString::fromStdString(file_)), original);
+    QVERIFY(session.save().ok());
+    const auto shapedByCli = runCli(QStringList{"curve", QString::fromStdString(other)} + options);
+    QVERIFY2(shapedByCli.code == 0, qPrintable(shapedByCli.err));
+    QCOMPARE(readAll(QString::fromStdString(file_)), readAll(QString::fromStdString(other)));
+}
+
+void TestSessionTools::shapingRefusesAsCurveDoes_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::newRow("a formula over the final level")
+        << QStringList{"--formula", "L", "--levels", "2-5"} << int(ErrorCode::FinalLevel);
+    QTest::newRow("a negative value")
+        << QStringList{"--formula", "100-L*50"} << int(ErrorCode::FormulaValueUnfit);
+    QTest::newRow("an anchor on the final level")
+        << QStringList{"--through", "1=100,5=900"} << int(ErrorCode::FinalLevel);
+    QTest::newRow("smoothing without a level after")
+        << QStringList{"--smooth", "3-4"} << int(ErrorCode::SmoothBeforeFinalLevel);
+}
+
+// A shape the table does not take changes nothing, and the refusal is the
+// one `expdat curve` gives.
+void TestSessionTools::shapingRefusesAsCurveDoes() {
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    const editor::EditState before = session.state();
+    const auto preview = editor::previewShape(session, shapeOf(options));
+    QVERIFY(!preview.ok());
+    QCOMPARE(int(preview.error().code), code);
+    QVERIFY(session.state() == before && !session.canUndo());
+    const auto refused = runCli(QStringList{"curve", QString::fromStdString(file_)} + options);
+    QCOMPARE(refused.code, 1);
+    const Error said = atStage(preview.error(), ErrorStage::Edit, file_);
+    QCOMPARE(refused.err,
+             "expdat curve: " + QString::fromStdString(cli::shownMessage(said)) + "\n");
 }
 
 QTEST_GUILESS_MAIN(TestSessionTools)
