@@ -7,6 +7,7 @@
 #include "messagetext.h"
 #include "numbertext.h"
 #include "utf8text.h"
+#include "versionhistory.h"
 
 #include <algorithm>
 #include <array>
@@ -132,15 +133,8 @@ Result<EditOutcome> saveEdit(editor::EditSession& session, const std::string& fi
         outcome.changed = saved.value().changed;
         outcome.backup = outcome.changed ? saved.value().backup : std::string();
         outcome.notReadBack = saved.value().notReadBack;
-        if (!outcome.notReadBack) {
-            outcome.after = session.loaded();
-            return outcome;
-        }
         // Not read back: what was written, as the report's "after".
-        const auto written = session.saveBytes();
-        auto after = written ? expdat::decodeFile(written.value(), kDecimalSeparator)
-                             : Result<expdat::LoadedTable>(written.error());
-        outcome.after = after ? std::move(after).value() : session.loaded();
+        outcome.after = session.writtenTable(saved.value());
         return outcome;
     }
     // What the save would write, and the refusals it would make, found
@@ -187,27 +181,24 @@ std::optional<EditOutcome> editFile(Report& report, const std::string& file,
 
 Result<void> mayReplaceBroken(const editor::EditSession& session, const std::string& file,
                               const Error& whyNotLoaded, bool allowed) {
+    const auto may = editor::replaceBrokenAllowed(session, file, whyNotLoaded, allowed);
+    if (may) {
+        return {};
+    }
+    // Said in the command line's words, with its option.
     const std::string why = shownMessage(whyNotLoaded);
-    if (session.fileThroughLink()) {
+    if (may.error().code == ErrorCode::BrokenThroughLink) {
         return Error(shownName(file) + " is reached through a symbolic link and does not load (" +
                      why + "); it is never replaced: name the real path if it is a table. " +
                      "Nothing was written.");
     }
-    if (!allowed) {
-        return Error(shownName(file) + " does not load (" + why +
-                     "); give --replace-broken to let the new table replace it. Nothing was "
-                     "written.");
-    }
-    return {};
+    return Error(shownName(file) + " does not load (" + why +
+                 "); give --replace-broken to let the new table replace it. Nothing was "
+                 "written.");
 }
 
-namespace {
-
-// Under the folder's lock, `adopt` puts the new table into the session over
-// FILE; then the save.
-template <typename Adopt>
 TableReplaced replaceWith(const std::string& file, const CommandLine& line, bool brokenAllowed,
-                          Adopt adopt) {
+                          const AdoptTable& adopt) {
     editor::EditSession session(kDecimalSeparator);
     if (auto locked = session.lock(file, line.lockWait, !line.has("--dry-run")); !locked) {
         return {std::nullopt, {}, locked.error()};
@@ -227,26 +218,10 @@ TableReplaced replaceWith(const std::string& file, const CommandLine& line, bool
             std::move(saved)};
 }
 
-} // namespace
-
 TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
                            const CommandLine& line) {
     return replaceWith(file, line, line.has("--replace-broken"),
                        [&](editor::EditSession& session) { return session.adopt(file, table); });
-}
-
-TableReplaced replaceBytes(const std::string& file, const HeldBytes& bytes,
-                           const CommandLine& line) {
-    // A kept version may always put back a file that no longer loads: that
-    // is what the history is for.
-    return replaceWith(file, line, true,
-                       [&](editor::EditSession& session) -> Result<editor::EditSession::Adopted> {
-                           const auto read = bytes(*session.lockedFile());
-                           if (!read) {
-                               return read.error();
-                           }
-                           return session.adoptBytes(file, read.value());
-                       });
 }
 
 } // namespace lxe::cli

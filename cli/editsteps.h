@@ -82,13 +82,13 @@ struct TableReplaced {
 // a symbolic link.
 TableReplaced replaceTable(const std::string& file, const expdat::LoadedTable& table,
                            const CommandLine& line);
-// The same with whole file bytes that load (a kept version): FILE receives
-// them exactly as they are, not as Save would encode their table.
-// `bytes` is asked for once the lock is held, from the file as resolved then
-// (a version of its history).
-using HeldBytes = std::function<Result<expdat::Bytes>(const files::FileInFolder& file)>;
-TableReplaced replaceBytes(const std::string& file, const HeldBytes& bytes,
-                           const CommandLine& line);
+// The same with the table `adopt` puts into the session once the lock is
+// held (a kept version, EditSession::adoptBytes), a file that does not load
+// replaced only when `brokenAllowed`.
+using AdoptTable =
+    std::function<Result<editor::EditSession::Adopted>(editor::EditSession& session)>;
+TableReplaced replaceWith(const std::string& file, const CommandLine& line, bool brokenAllowed,
+                          const AdoptTable& adopt);
 
 // Whether a table from elsewhere may replace a file that did not load: only
 // when the command line says so (--replace-broken; restore always may), and

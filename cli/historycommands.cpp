@@ -6,26 +6,13 @@
 #include "levelrows.h"
 #include "numbertext.h"
 #include "report.h"
+#include "versionhistory.h"
 
 #include <ctime>
 
 namespace lxe::cli {
 
 namespace {
-
-// The file an edit of `file` goes to, resolved once; errors name `file`.
-Result<files::FileInFolder> resolvedFile(const std::string& file) {
-    auto opened = files::openFileFolder(file);
-    if (!opened) {
-        return atStage(opened.error(), ErrorStage::Read, file);
-    }
-    return opened;
-}
-
-// Its history, from the folder that resolution holds.
-Result<expdat::History> historyOf(const files::FileInFolder& file) {
-    return expdat::listHistory(file, file.shownPath);
-}
 
 std::string utcTime(std::int64_t seconds) {
     const std::time_t time = seconds;
@@ -36,94 +23,41 @@ std::string utcTime(std::int64_t seconds) {
     return text.data();
 }
 
-// The experience of a level as the list shows it; none for the final level
-// and beyond.
-std::optional<double> shownExperienceOf(const expdat::LoadedTable& table, int level) {
-    if (level < 1 || level >= table.levelMax) {
-        return std::nullopt;
-    }
-    return dividedExperience(table.table[static_cast<std::size_t>(level)].Xp, 1.0);
-}
-
-std::string experienceOf(const expdat::LoadedTable& table, int level) {
-    const auto experience = shownExperienceOf(table, level);
+// An experience as a history line shows it.
+std::string experienceWords(const std::optional<double>& experience) {
     return experience ? formatNumber(*experience, kDecimalSeparator) : std::string("none");
 }
 
 // "what the next newer version, or the file, changed": a few words.
-std::string changeWords(const Result<expdat::LoadedTable>& older,
-                        const Result<expdat::LoadedTable>& newer) {
-    if (!older || !newer) {
-        return "not comparable (a version does not load)";
-    }
-    return changeSummary(older.value(), newer.value(), 0);
+std::string changeWords(const std::optional<ChangeCount>& change) {
+    return change ? changeSummary(*change) : "not comparable (a version does not load)";
 }
 
 } // namespace
 
 namespace {
 
-// What a file's history holds, for a message about a version it lacks.
-std::string keptNote(const std::string& file, const std::vector<expdat::Version>& list) {
+// What a file's history holds, for a message about a version it lacks
+// (ErrorCode::NoSuchVersion's parts).
+std::string keptNote(const std::string& file, const Error& lacking) {
     const std::string name = shownName(file);
-    if (list.empty()) {
+    if (lacking.count <= 0) {
         return "the history of " + name + " keeps none yet";
     }
-    std::string kept = list.size() == 1 ? "1 version, " + std::to_string(list.front().serial)
-                                        : std::to_string(list.size()) + " versions, " +
-                                              std::to_string(list.front().serial) + " to " +
-                                              std::to_string(list.back().serial);
+    std::string kept = lacking.count == 1 ? "1 version, " + lacking.value
+                                          : std::to_string(lacking.count) + " versions, " +
+                                                lacking.value + " to " + lacking.otherValue;
     return "the history of " + name + " keeps " + kept + " (\"" + std::string(kProgram) +
            " history " + name + "\" lists them)";
 }
 
-// A version number as history shows it ("5"), or counted from the newest ("-2").
-struct VersionNumber {
-    bool fromNewest = false;
-    std::uint64_t number = 0;
-};
-
-std::optional<VersionNumber> versionNumberIn(const std::string& which) {
-    const bool fromNewest = which.starts_with('-');
-    const auto number = files::serialNumber(std::string_view(which).substr(fromNewest ? 1 : 0));
-    if (!number) {
-        return std::nullopt;
+// A version's refusal in the command line's words: one the history lacks
+// is named as `named` and told what is kept (`shown` names the file).
+Error versionError(const Error& error, const std::string& shown, const std::string& named) {
+    if (error.code != ErrorCode::NoSuchVersion) {
+        return error;
     }
-    return VersionNumber{fromNewest, *number};
-}
-
-struct KeptVersion {
-    expdat::Bytes bytes;
-    std::string path;
-};
-
-// Version `which` of the history of `file` (resolved once), read from the
-// held history folder, or why no such version is kept. `shown` names the
-// file in messages, `named` the version.
-Result<KeptVersion> keptVersion(const files::FileInFolder& file, const std::string& shown,
-                                const VersionNumber& which, const std::string& named) {
-    const auto history = historyOf(file);
-    if (!history) {
-        return history.error();
-    }
-    const auto& list = history.value().versions;
-    const expdat::Version* found = nullptr;
-    if (which.fromNewest && which.number <= list.size()) {
-        found = &list[list.size() - which.number];
-    }
-    for (const expdat::Version& version : list) {
-        if (!which.fromNewest && version.serial == which.number) {
-            found = &version;
-        }
-    }
-    if (found == nullptr) {
-        return Error(named + ": no such version is kept; " + keptNote(shown, list));
-    }
-    auto bytes = expdat::readVersion(history.value(), *found);
-    if (!bytes) {
-        return bytes.error();
-    }
-    return KeptVersion{std::move(bytes).value(), found->path};
+    return Error(named + ": no such version is kept; " + keptNote(shown, error));
 }
 
 } // namespace
@@ -140,18 +74,18 @@ Result<OperandBytes> readOperand(const std::string& operand, const Io& io, bool 
     if (at == std::string::npos || at == 0 || files::identityOf(operand).ok()) {
         return plain();
     }
-    const auto number = versionNumberIn(operand.substr(at + 1));
+    const auto number = editor::versionNumberIn(operand.substr(at + 1));
     if (!number) {
         return plain();
     }
     const std::string file = operand.substr(0, at);
-    const auto resolved = resolvedFile(file);
+    const auto resolved = files::openFileFolder(file);
     if (!resolved) {
-        return resolved.error();
+        return atStage(resolved.error(), ErrorStage::Read, file);
     }
-    auto kept = keptVersion(resolved.value(), file, *number, shownName(operand));
+    auto kept = editor::keptVersion(resolved.value(), *number);
     if (!kept) {
-        return kept.error();
+        return versionError(kept.error(), file, shownName(operand));
     }
     return OperandBytes{std::move(kept.value().bytes), std::move(kept.value().path)};
 }
@@ -161,50 +95,20 @@ int runHistory(const CommandLine& line, const Io& io) {
         return io.usageError("expects exactly one FILE");
     }
     const std::string& file = line.operands.front();
-    const auto resolved = resolvedFile(file);
-    if (!resolved) {
-        return io.fail(resolved.error());
+    const auto rows = editor::historyRows(file, kDecimalSeparator);
+    if (!rows) {
+        return io.fail(rows.error());
     }
-    // A file that is not there has no history to tell of.
-    if (const auto there = files::identityIn(resolved.value().folder, resolved.value().name);
-        !there) {
-        return io.fail(atStage(there.error(), ErrorStage::Read, file));
-    }
-    const auto history = historyOf(resolved.value());
-    if (!history) {
-        return io.fail(history.error());
-    }
-    const auto& list = history.value().versions;
-    // Each line compares a version with the next newer one (the last with the
-    // file): two tables in memory at a time, however long the history.
-    const auto load = [&](std::size_t i) -> Result<expdat::LoadedTable> {
-        const auto bytes = i < list.size()
-                               ? expdat::readVersion(history.value(), list[i])
-                               : files::readWholeFile(resolved.value().folder,
-                                                      resolved.value().name, expdat::kMaxFileBytes);
-        const std::string& path = i < list.size() ? list[i].path : resolved.value().shownPath;
-        if (!bytes) {
-            return atStage(bytes.error(), ErrorStage::Read, path);
-        }
-        auto loaded = expdat::decodeFile(bytes.value(), kDecimalSeparator);
-        if (!loaded) {
-            return atStage(loaded.error(), ErrorStage::Load, path);
-        }
-        return loaded;
-    };
     const bool json = line.has("--json");
     JsonWriter report;
     if (json) {
         report.beginObject().key("file").name(file).key("versions").beginArray();
-    } else if (list.empty()) {
+    } else if (rows.value().empty()) {
         io.say(shownName(file) + ": no earlier versions kept");
     }
-    std::optional<Result<expdat::LoadedTable>> next;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const expdat::Version& version = list[i];
-        const Result<expdat::LoadedTable> table = next ? std::move(*next) : load(i);
-        next.emplace(load(i + 1));
-        const std::string change = changeWords(table, *next);
+    for (const editor::HistoryRow& row : rows.value()) {
+        const expdat::Version& version = row.version;
+        const std::string change = changeWords(row.nextChange);
         if (json) {
             report.beginObject()
                 .key("version")
@@ -215,29 +119,28 @@ int runHistory(const CommandLine& line, const Io& io) {
                 .number(version.size)
                 .key("path")
                 .name(version.path);
-            if (table) {
-                const expdat::LoadedTable& loaded = table.value();
+            if (row.levelMax) {
                 report.key("levelMax")
-                    .number(loaded.levelMax)
+                    .number(*row.levelMax)
                     .key("level1")
-                    .numberOrNull(shownExperienceOf(loaded, 1))
+                    .numberOrNull(row.level1)
                     .key("belowFinal")
-                    .numberOrNull(shownExperienceOf(loaded, loaded.levelMax - 1));
+                    .numberOrNull(row.belowFinal);
             } else {
-                report.key("error").text(shownMessage(table.error()));
+                report.key("error").text(shownMessage(*row.whyNotLoaded));
             }
             report.key("nextChange").text(change).endObject();
             continue;
         }
         std::string text = std::to_string(version.serial) + "  " + utcTime(version.kept) + "  " +
                            std::to_string(version.size) + " bytes  ";
-        if (table) {
-            const int levelMax = table.value().levelMax;
+        if (row.levelMax) {
+            const int levelMax = *row.levelMax;
             text += "LevelMax " + std::to_string(levelMax) +
-                    "  level 1: " + experienceOf(table.value(), 1) + "  level " +
-                    std::to_string(levelMax - 1) + ": " + experienceOf(table.value(), levelMax - 1);
+                    "  level 1: " + experienceWords(row.level1) + "  level " +
+                    std::to_string(levelMax - 1) + ": " + experienceWords(row.belowFinal);
         } else {
-            text += "does not load: " + reasonOf(table.error());
+            text += "does not load: " + reasonOf(*row.whyNotLoaded);
         }
         io.say(text + "  then: " + change);
     }
@@ -255,7 +158,7 @@ int runRestore(const CommandLine& line, const Io& io) {
     const std::string& file = line.operands[0];
     const std::string& number = line.operands[1];
     Report report(line, io);
-    const auto which = versionNumberIn(number);
+    const auto which = editor::versionNumberIn(number);
     if (!which) {
         report.failed(file, Error(shownName(file) + ": \"" + number +
                                   "\" is no version number (\"" + std::string(kProgram) +
@@ -263,24 +166,22 @@ int runRestore(const CommandLine& line, const Io& io) {
         return report.finish();
     }
     // The version is found and read under the lock, from the folder the one
-    // resolution of FILE holds; the save goes to that same folder.
+    // resolution of FILE holds; the save goes to that same folder. A kept
+    // version may always put back a file that no longer loads: that is what
+    // the history is for.
     bool brokenVersion = false;
-    const auto versionBytes = [&](const files::FileInFolder& held) -> Result<expdat::Bytes> {
-        const auto kept =
-            keptVersion(held, file, *which, "version " + number + " of " + shownName(file));
-        if (!kept) {
-            return kept.error();
-        }
-        // The version's bytes go back as they are, whatever form its numbers
-        // and padding take; only a version that loads is put back.
-        const auto version = expdat::decodeFile(kept.value().bytes, kDecimalSeparator);
-        if (!version) {
-            brokenVersion = true;
-            return atStage(version.error(), ErrorStage::Load, kept.value().path);
-        }
-        return kept.value().bytes;
-    };
-    const auto [before, whyNotLoaded, saved] = replaceBytes(file, versionBytes, line);
+    const auto [before, whyNotLoaded, saved] =
+        replaceWith(file, line, true,
+                    [&](editor::EditSession& session) -> Result<editor::EditSession::Adopted> {
+                        auto adopted = editor::adoptVersion(session, file, *which);
+                        if (!adopted) {
+                            // Only the version's own load is refused at the stage Load.
+                            brokenVersion = adopted.error().stage == ErrorStage::Load;
+                            return versionError(adopted.error(), file,
+                                                "version " + number + " of " + shownName(file));
+                        }
+                        return adopted;
+                    });
     if (!saved) {
         report.failed(file, saved.error(), before,
                       brokenVersion
@@ -288,7 +189,7 @@ int runRestore(const CommandLine& line, const Io& io) {
                           : std::string());
         return report.finish();
     }
-    const std::string change = before ? changeWords(*before, saved.value().after)
+    const std::string change = before ? changeSummary(*before, saved.value().after, 0)
                                       : brokenReplacedSummary(saved.value(), whyNotLoaded);
     report.edited(saved.value(),
                   "version " + number + " restored, " + change + outcomeNote(saved.value()));

@@ -6,6 +6,7 @@
 #include "messagetext.h"
 #include "report.h"
 #include "tablewarnings.h"
+#include "versionhistory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -105,14 +106,14 @@ std::optional<ExportRefusal> exportRefusal(const std::string& target) {
 
 // For two files that hold the same levels: whether their bytes differ
 // too, and where first.
-std::string bytesNote(const expdat::Bytes& a, const expdat::Bytes& b) {
-    if (a == b) {
+std::string bytesNote(const editor::Comparison& comparison) {
+    if (comparison.sameBytes) {
         return {};
     }
-    const auto first = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    const auto offset = static_cast<std::size_t>(first.first - a.begin());
-    return " in different bytes (the first difference at byte " + std::to_string(offset) + "; " +
-           std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes)";
+    return " in different bytes (the first difference at byte " +
+           std::to_string(comparison.firstDifference) + "; " +
+           std::to_string(comparison.sizeBefore) + " and " + std::to_string(comparison.sizeAfter) +
+           " bytes)";
 }
 
 } // namespace
@@ -298,13 +299,14 @@ int runDiff(const CommandLine& line, const Io& io) {
         return kExitUsage;
     }
     const bool quiet = line.has("--quiet");
-    const auto changes = changedLevels(a.value(), b.value());
+    const auto comparison = editor::compareTables(bytesA.bytes, a.value(), bytesB.bytes, b.value());
+    const auto& changes = comparison.changes.levels;
     const bool levelMaxDiffers = a.value().levelMax != b.value().levelMax;
-    if (changes.empty() && !levelMaxDiffers) {
+    if (comparison.changes.none()) {
         if (!quiet) {
             io.say(shownName(fileA) + " and " + shownName(fileB) +
                    " hold the same levels (LevelMax " + std::to_string(a.value().levelMax) + ")" +
-                   bytesNote(bytesA.bytes, bytesB.bytes));
+                   bytesNote(comparison));
         }
         return kExitOk;
     }

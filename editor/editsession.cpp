@@ -475,6 +475,16 @@ Result<bool> EditSession::checkSave(const SaveOptions& options) const {
     return checked.value() == files::ReplaceOutcome::Replaced;
 }
 
+expdat::LoadedTable EditSession::writtenTable(const SaveReport& report) const {
+    if (!report.notReadBack) {
+        return loaded_;
+    }
+    const auto written = saveBytes();
+    auto after = written ? expdat::decodeFile(written.value(), decimalSeparator_)
+                         : Result<expdat::LoadedTable>(written.error());
+    return after ? std::move(after).value() : loaded_;
+}
+
 Result<SaveReport> EditSession::save(const SaveOptions& options) {
     auto bytes = saveBytes();
     if (!bytes) {

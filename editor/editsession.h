@@ -221,6 +221,10 @@ public:
     // (nothing is written when the bytes are the same), then reloads.
     Result<SaveReport> save(const SaveOptions& options = {});
 
+    // What the file holds after the save that gave `report`: the table read
+    // back or, when it could not be, the table the bytes written hold.
+    expdat::LoadedTable writtenTable(const SaveReport& report) const;
+
     // What save would answer, without writing anything or changing the
     // folder (a dry run): true when it would change the file, false when the
     // file already holds the bytes, or the refusal the save would report.

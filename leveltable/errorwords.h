@@ -360,6 +360,16 @@
       "est d’environ 1,7E+308")                                                                          \
     /* The history. */                                                                                   \
     X(NoHistory, "noHistory", "no history", "aucun historique")                                          \
+    X(NoSuchVersion, "noSuchVersion", "no such version is kept; the history keeps {count}",              \
+      "aucune version de ce numéro n’est gardée ; l’historique en garde {count}")                        \
+    X(BrokenThroughLink, "brokenThroughLink",                                                            \
+      "{path} is reached through a symbolic link and does not load ({text}); it is never "               \
+      "replaced: name the real path if it is a table",                                                   \
+      "{path} est atteint par un lien symbolique et ne se charge pas ({text}) ; il n’est jamais "        \
+      "remplacé : indiquez le chemin réel si c’est une table")                                           \
+    X(BrokenNotReplaced, "brokenNotReplaced",                                                            \
+      "{path} does not load ({text}); it is replaced only when that is asked for",                       \
+      "{path} ne se charge pas ({text}) ; il n’est remplacé que si on le demande")                       \
     /* config.cfg. */                                                                                    \
     X(DriveNotMapped, "driveNotMapped",                                                                  \
       "the server path {server} is a Windows drive path, and drive {drive} {where}. Write the "          \

@@ -78,18 +78,26 @@ std::string describeChange(const LevelChange& change, char decimalSeparator) {
     return text + summary(change.before) + " -> " + summary(change.after);
 }
 
-std::string changeSummary(const TableChanges& changes, std::size_t listed) {
+ChangeCount changeCount(const TableChanges& changes) {
+    return {changes.levelMaxBefore, changes.levelMaxAfter, changes.levels.size()};
+}
+
+std::string changeSummary(const ChangeCount& count) {
     std::string text;
-    if (changes.levelMaxBefore != changes.levelMaxAfter) {
-        text += "LevelMax " + std::to_string(changes.levelMaxBefore) + " -> " +
-                std::to_string(changes.levelMaxAfter) + ", ";
+    if (count.levelMaxBefore != count.levelMaxAfter) {
+        text += "LevelMax " + std::to_string(count.levelMaxBefore) + " -> " +
+                std::to_string(count.levelMaxAfter) + ", ";
     }
-    const auto& levels = changes.levels;
-    if (levels.empty()) {
+    if (count.levels == 0) {
         return text + "no level changed";
     }
-    text +=
-        std::to_string(levels.size()) + (levels.size() == 1 ? " level" : " levels") + " changed";
+    return text + std::to_string(count.levels) + (count.levels == 1 ? " level" : " levels") +
+           " changed";
+}
+
+std::string changeSummary(const TableChanges& changes, std::size_t listed) {
+    std::string text = changeSummary(changeCount(changes));
+    const auto& levels = changes.levels;
     for (std::size_t i = 0; i < levels.size() && i < listed; ++i) {
         text += (i > 0 ? "; " : ": ") + describeChange(levels[i]);
     }

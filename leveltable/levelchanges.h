@@ -54,6 +54,18 @@ TableChanges tableChanges(const expdat::LoadedTable& before, const expdat::Loade
 // "level 3: experience 1500 -> 750", "level 51: absent -> LevelCode 51, experience final".
 std::string describeChange(const LevelChange& change, char decimalSeparator = kPointSeparator);
 
+// How much differs, without the levels themselves: what a history line tells.
+struct ChangeCount {
+    int levelMaxBefore = 0;
+    int levelMaxAfter = 0;
+    std::size_t levels = 0;
+    bool operator==(const ChangeCount&) const = default;
+};
+ChangeCount changeCount(const TableChanges& changes);
+
+// "LevelMax 50 -> 52, 3 levels changed", or "no level changed".
+std::string changeSummary(const ChangeCount& count);
+
 // Changes listed before the rest is only counted.
 inline constexpr std::size_t kListedChanges = 3;
 

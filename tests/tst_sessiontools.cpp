@@ -10,7 +10,11 @@
 #include "testbytes.h"
 #include "testfiles.h"
 #include "utf8text.h"
+#include "versionhistory.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,8 +37,19 @@ private slots:
     void shapingIsAnUnsavedEditSavedAsCurveSaves();
     void shapingRefusesAsCurveDoes_data();
     void shapingRefusesAsCurveDoes();
+    void historyRowsAreWhatHistoryTells();
+    void compareIsWhatDiffReports_data();
+    void compareIsWhatDiffReports();
+    void versionNotKeptSaysWhatIs_data();
+    void versionNotKeptSaysWhatIs();
+    void restoreIsWhatRestoreDoes_data();
+    void restoreIsWhatRestoreDoes();
+    void restoreWaitsForNoOtherSave();
 
 private:
+    // Three saves of `file`, each keeping the bytes it replaced as a
+    // version; the last of them over a file that does not load.
+    static void makeHistory(const std::string& file);
     // A file of its own beside the session's, holding the same bytes, for
     // `expdat` to edit.
     std::string twin(const std::string& name) const;
@@ -243,6 +258,198 @@ void TestSessionTools::shapingRefusesAsCurveDoes() {
     const Error said = atStage(preview.error(), ErrorStage::Edit, file_);
     QCOMPARE(refused.err,
              "expdat curve: " + QString::fromStdString(cli::shownMessage(said)) + "\n");
+}
+
+void TestSessionTools::makeHistory(const std::string& file) {
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file).ok());
+    QVERIFY(session.store(0, "111", {"5", "1"}).ok());
+    QVERIFY(session.save().ok());
+    QVERIFY(session.takeBoxes({"7", "2"}).ok());
+    QVERIFY(session.save().ok());
+    // A file that does not load, put back to a table by a save of its own.
+    writeAll(QString::fromStdString(file), "not a table");
+    const auto adopted =
+        session.adopt(file, expdat::decodeFile(testbytes::simpleFile(3), '.').value());
+    QVERIFY(adopted.ok() && adopted.value().whyNotLoaded);
+    QVERIFY(session.save().ok());
+}
+
+// The rows are what `expdat history --json` tells, line by line.
+void TestSessionTools::historyRowsAreWhatHistoryTells() {
+    makeHistory(file_);
+    const auto rows = editor::historyRows(file_, '.');
+    QVERIFY2(rows.ok(), rows.ok() ? "" : rows.error().message.c_str());
+    QCOMPARE(rows.value().size(), std::size_t(3));
+    const auto told = runCli({"history", QString::fromStdString(file_), "--json"});
+    QCOMPARE(told.code, 0);
+    const QJsonArray versions =
+        QJsonDocument::fromJson(told.out.toUtf8()).object().value("versions").toArray();
+    QCOMPARE(versions.size(), 3);
+    for (int i = 0; i < versions.size(); ++i) {
+        const editor::HistoryRow& row = rows.value()[static_cast<std::size_t>(i)];
+        const QJsonObject line = versions[i].toObject();
+        QCOMPARE(line.value("version").toInteger(), qint64(row.version.serial));
+        QCOMPARE(line.value("size").toInteger(), qint64(row.version.size));
+        QCOMPARE(line.value("path").toString().toStdString(), row.version.path);
+        QCOMPARE(line.contains("error"), !row.levelMax.has_value());
+        if (row.levelMax) {
+            QCOMPARE(line.value("levelMax").toInt(), *row.levelMax);
+            QCOMPARE(line.value("level1").toVariant().isNull(), !row.level1.has_value());
+            QCOMPARE(line.value("level1").toDouble(), row.level1.value_or(0));
+            QCOMPARE(line.value("belowFinal").toDouble(), row.belowFinal.value_or(0));
+        } else {
+            QCOMPARE(row.whyNotLoaded->stage, ErrorStage::Load);
+        }
+        QCOMPARE(line.value("nextChange").toString().toStdString(),
+                 row.nextChange ? changeSummary(*row.nextChange)
+                                : std::string("not comparable (a version does not load)"));
+    }
+    // The first save changed level 1; the third version does not load, so
+    // it is compared neither with the second nor with the file.
+    QCOMPARE(rows.value()[0].nextChange, (ChangeCount{5, 5, 1}));
+    QCOMPARE(rows.value()[1].levelMax, std::optional<int>(5));
+    QVERIFY(!rows.value()[1].nextChange);
+    QVERIFY(!rows.value()[2].levelMax);
+    QVERIFY(!rows.value()[2].nextChange);
+}
+
+void TestSessionTools::compareIsWhatDiffReports_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("sameLevels");
+    QTest::newRow("the oldest against the file") << "1" << false;
+    QTest::newRow("the newest kept against the file") << "-2" << false;
+    QTest::newRow("the same levels in other bytes") << "-1" << true;
+}
+
+// What the window compares is what `expdat diff FILE@N FILE` reports,
+// level by level.
+void TestSessionTools::compareIsWhatDiffReports() {
+    QFETCH(QString, version);
+    QFETCH(bool, sameLevels);
+    makeHistory(file_);
+    if (sameLevels) {
+        // Bytes past the records are never read: saved again, the file
+        // keeps the same levels, and its version the other bytes.
+        writeAll(QString::fromStdString(file_),
+                 readAll(QString::fromStdString(file_)) + QByteArray("trailing"));
+        editor::EditSession session('.');
+        QVERIFY(session.reload(file_).ok());
+        QVERIFY(session.save().ok());
+    }
+    const auto which = editor::versionNumberIn(version.toStdString());
+    QVERIFY(which);
+    const auto comparison = editor::compareWithFile(file_, *which, '.');
+    QVERIFY2(comparison.ok(), comparison.ok() ? "" : comparison.error().message.c_str());
+    const QString operand = QString::fromStdString(file_) + "@" + version;
+    const auto reported = runCli({"diff", operand, QString::fromStdString(file_)});
+    QCOMPARE(comparison.value().changes.none(), sameLevels);
+    QCOMPARE(reported.code, sameLevels ? 0 : 1);
+    if (sameLevels) {
+        QVERIFY(!comparison.value().sameBytes);
+        QVERIFY(reported.out.contains(QStringLiteral("the first difference at byte %1")
+                                          .arg(comparison.value().firstDifference)));
+        return;
+    }
+    QStringList lines = reported.out.split('\n', Qt::SkipEmptyParts).mid(2);
+    const TableChanges& changes = comparison.value().changes;
+    if (changes.levelMaxBefore != changes.levelMaxAfter) {
+        QCOMPARE(lines.takeFirst(), QStringLiteral("LevelMax: %1 -> %2")
+                                        .arg(changes.levelMaxBefore)
+                                        .arg(changes.levelMaxAfter));
+    }
+    QCOMPARE(lines.size(), qsizetype(changes.levels.size()));
+    for (std::size_t i = 0; i < changes.levels.size(); ++i) {
+        QCOMPARE(lines[qsizetype(i)].toStdString(), describeChange(changes.levels[i]));
+    }
+}
+
+void TestSessionTools::versionNotKeptSaysWhatIs_data() {
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("count");
+    QTest::newRow("no history yet") << false << "1" << 0;
+    QTest::newRow("a number never kept") << true << "9" << 3;
+    QTest::newRow("older than the oldest") << true << "-4" << 3;
+}
+
+void TestSessionTools::versionNotKeptSaysWhatIs() {
+    QFETCH(bool, history);
+    QFETCH(QString, version);
+    QFETCH(int, count);
+    if (history) {
+        makeHistory(file_);
+    }
+    const auto comparison =
+        editor::compareWithFile(file_, *editor::versionNumberIn(version.toStdString()), '.');
+    QVERIFY(!comparison.ok());
+    const Error& error = comparison.error();
+    QCOMPARE(error.code, ErrorCode::NoSuchVersion);
+    QCOMPARE(error.count, count);
+    QCOMPARE(QString::fromStdString(error.value), count > 0 ? "1" : "");
+    QCOMPARE(QString::fromStdString(error.otherValue), count > 0 ? "3" : "");
+    const auto restored = editor::restoreVersion(
+        file_, *editor::versionNumberIn(version.toStdString()), editor::SaveOptions{}, '.');
+    QCOMPARE(restored.error().code, ErrorCode::NoSuchVersion);
+}
+
+void TestSessionTools::restoreIsWhatRestoreDoes_data() {
+    QTest::addColumn<QString>("version");
+    QTest::newRow("by its number") << "2";
+    QTest::newRow("counted from the newest") << "-3";
+    // The version kept of the file that did not load does not load itself.
+    QTest::newRow("a version that does not load") << "3";
+}
+
+// A restore puts the version's very bytes back through the save: the
+// replaced bytes kept as .sav and as a new version, as `expdat restore`
+// does to a file with the same history.
+void TestSessionTools::restoreIsWhatRestoreDoes() {
+    QFETCH(QString, version);
+    const std::string other = twin("other");
+    makeHistory(file_);
+    makeHistory(other);
+    const QByteArray replaced = readAll(QString::fromStdString(file_));
+    const auto which = editor::versionNumberIn(version.toStdString());
+    QVERIFY(which);
+    const auto kept = editor::keptVersion(files::openFileFolder(file_).value(), *which);
+    QVERIFY(kept.ok());
+    const auto restored = editor::restoreVersion(file_, *which, editor::SaveOptions{}, '.');
+    const auto byCli = runCli({"restore", QString::fromStdString(other), version});
+    QCOMPARE(restored.ok(), byCli.code == 0);
+    QCOMPARE(readAll(QString::fromStdString(file_)), readAll(QString::fromStdString(other)));
+    const auto rows = editor::historyRows(file_, '.');
+    if (!restored.ok()) {
+        QCOMPARE(restored.error().stage, ErrorStage::Load);
+        QCOMPARE(readAll(QString::fromStdString(file_)), replaced);
+        QCOMPARE(rows.value().size(), std::size_t(3));
+        return;
+    }
+    QCOMPARE(readAll(QString::fromStdString(file_)), toQt(kept.value().bytes));
+    QCOMPARE(readAll(QString::fromStdString(file_ + ".sav")), replaced);
+    QCOMPARE(rows.value().size(), std::size_t(4));
+    const auto newest = editor::keptVersion(files::openFileFolder(file_).value(), {true, 1});
+    QCOMPARE(toQt(newest.value().bytes), replaced);
+    QVERIFY(restored.value().saved.changed);
+    QCOMPARE(restored.value().before->levelMax, 3);
+    QCOMPARE(restored.value().after.levelMax,
+             expdat::decodeFile(kept.value().bytes, '.').value().levelMax);
+}
+
+// Another save holding the folder's lock: the restore waits no longer than
+// told and changes nothing.
+void TestSessionTools::restoreWaitsForNoOtherSave() {
+    makeHistory(file_);
+    const QByteArray before = readAll(QString::fromStdString(file_));
+    auto held = files::FolderLock::acquire(files::openFileFolder(file_).value().folder,
+                                           std::chrono::milliseconds{0});
+    QVERIFY(held.ok());
+    editor::SaveOptions options;
+    options.lockWait = std::chrono::milliseconds{0};
+    const auto restored = editor::restoreVersion(file_, {false, 1}, options, '.');
+    QVERIFY(!restored.ok());
+    QCOMPARE(restored.error().code, ErrorCode::Locked);
+    QCOMPARE(readAll(QString::fromStdString(file_)), before);
 }
 
 QTEST_GUILESS_MAIN(TestSessionTools)
