@@ -416,11 +416,7 @@ void Form1::Command3_Click() {
     showSession(lines.value(), AfterShow::ReadRow);
 }
 
-void Form1::Command4_Click() {
-    if (!session_.hasTable() || saving_) {
-        return;
-    }
-    const editor::BoxTexts boxes = boxTexts();
+void Form1::runSaving(const std::function<void(const editor::SaveOptions&)>& save) {
     clearSaveNews();
     saving_ = true;
     waitGivenUp_ = false;
@@ -431,16 +427,7 @@ void Form1::Command4_Click() {
     // reach the filter above and are dropped.
     options.afterBackup = [] { QCoreApplication::processEvents(); };
     options.keepWaiting = [this] { return keepWaitingForLock(); };
-    SaveNews news;
-    const auto saved = [&]() -> Result<editor::SaveReport> {
-        if (auto taken = session_.takeBoxes(boxes); !taken) {
-            return taken.error();
-        }
-        // The numbers saved; the reload that ends the save sets the index back to 1.
-        news.levelMax = toStd(numberText(session_.levelMaxNumber()));
-        news.multiplier = toStd(numberText(session_.indexNumber()));
-        return session_.save(options);
-    }();
+    save(options);
     if (waitingForLock_) {
         waitingForLock_ = false;
         showWaitLine(false);
@@ -449,22 +436,46 @@ void Form1::Command4_Click() {
     QCoreApplication::processEvents();
     qApp->removeEventFilter(this);
     saving_ = false;
-    if (!saved) {
-        RefusalContext context;
-        context.refusal = Refusal::Save;
-        context.waitGivenUp = waitGivenUp_;
-        refuse(context, saved.error());
+}
+
+void Form1::refuseSave(const Error& error) {
+    RefusalContext context;
+    context.refusal = Refusal::Save;
+    context.waitGivenUp = waitGivenUp_;
+    refuse(context, error);
+}
+
+void Form1::Command4_Click() {
+    if (!session_.hasTable() || saving_) {
         return;
     }
-    if (saved.value().notReadBack) {
+    const editor::BoxTexts boxes = boxTexts();
+    SaveNews news;
+    std::optional<Result<editor::SaveReport>> saved;
+    runSaving([&](const editor::SaveOptions& options) {
+        if (auto taken = session_.takeBoxes(boxes); !taken) {
+            saved = taken.error();
+            return;
+        }
+        // The numbers saved; the reload that ends the save sets the index back to 1.
+        news.levelMax = toStd(numberText(session_.levelMaxNumber()));
+        news.multiplier = toStd(numberText(session_.indexNumber()));
+        saved = session_.save(options);
+    });
+    if (!*saved) {
+        refuseSave(saved->error());
+        return;
+    }
+    const editor::SaveReport& report = saved->value();
+    if (report.notReadBack) {
         // Written, but not read back: the window keeps what it showed and says so.
-        refuse(Refusal::Save, *saved.value().notReadBack);
+        refuse(Refusal::Save, *report.notReadBack);
         return;
     }
-    showSession(saved.value().lines, AfterShow::KeepBox);
-    news.written = saved.value().changed;
-    news.file = saved.value().file;
-    news.backup = saved.value().backup;
+    showSession(report.lines, AfterShow::KeepBox);
+    news.written = report.changed;
+    news.file = report.file;
+    news.backup = report.backup;
     saveNews_ = std::move(news);
     showSaveNews();
 }

@@ -209,11 +209,21 @@ private:
     void undoOrRedo(bool undo);
     CloseAnswer askBeforeClosing();
     int runDialog(QDialog& dialog);
+    // Runs `save` with a Save's options as a Save runs: input dropped
+    // meanwhile, a wait for another save's lock shown, Escape giving up.
+    void runSaving(const std::function<void(const editor::SaveOptions&)>& save);
+    // Says why a save wrote nothing (or that the operator gave up waiting).
+    void refuseSave(const Error& error);
+    // The history's Restore and Compare for a kept version.
+    bool restoreVersion(std::uint64_t version);
+    void compareVersion(std::uint64_t version);
     // Puts a state worked out by a tool (an import, a shaping) into the
     // session as one unsaved edit and shows it.
     void putState(const editor::EditState& next);
     // The folder the tools' file dialogs open in: Exp.dat's.
     QString fileFolder() const;
+    // Exp.dat's name, as the tools' titles say it.
+    QString fileName() const;
     void showListLines(const editor::ListLines& lines);
     void keepCurrentRow(int row, AfterShow after);
     void nameListRows();

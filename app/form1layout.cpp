@@ -316,7 +316,7 @@ void Form1::createMenus() {
         }
     });
     // Shown once they are built.
-    for (QAction* item : {history, exportCsv, shape}) {
+    for (QAction* item : {exportCsv, shape}) {
         item->setVisible(false);
     }
     connect(history, &QAction::triggered, this, [this] { History_Click(); });

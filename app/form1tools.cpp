@@ -23,6 +23,10 @@ int Form1::runDialog(QDialog& dialog) {
     return dialogRunner_ ? dialogRunner_(dialog) : dialog.exec();
 }
 
+QString Form1::fileName() const {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(session_.file()))).fileName();
+}
+
 QString Form1::fileFolder() const {
     return QFileInfo(QFile::decodeName(QByteArray::fromStdString(session_.file()))).absolutePath();
 }
@@ -66,7 +70,66 @@ void Form1::ImportCsv_Click() {
     putState(preview.value().next);
 }
 
-void Form1::History_Click() {}
+void Form1::History_Click() {
+    if (!session_.hasTable() || saving_) {
+        return;
+    }
+    const auto rows = editor::historyRows(session_.file(), session_.decimalSeparator());
+    if (!rows) {
+        refuse(Refusal::Show, rows.error());
+        return;
+    }
+    HistoryDialog dialog(fileName(), language(), this);
+    dialog.setRows(rows.value());
+    connect(&dialog, &HistoryDialog::compareAsked, this,
+            [this](std::uint64_t version) { compareVersion(version); });
+    connect(&dialog, &HistoryDialog::restoreAsked, this, [this, &dialog](std::uint64_t version) {
+        if (!restoreVersion(version)) {
+            return;
+        }
+        // The restore kept the replaced bytes as a new version.
+        if (const auto again = editor::historyRows(session_.file(), session_.decimalSeparator())) {
+            dialog.setRows(again.value());
+        }
+    });
+    runDialog(dialog);
+}
+
+bool Form1::restoreVersion(std::uint64_t version) {
+    const std::string file = session_.file();
+    std::optional<Result<editor::Restored>> restored;
+    runSaving([&](const editor::SaveOptions& options) {
+        restored = editor::restoreVersion(file, editor::VersionNumber{false, version}, options,
+                                          session_.decimalSeparator());
+    });
+    if (!*restored) {
+        refuseSave(restored->error());
+        return false;
+    }
+    // The list shows what the file holds now; the edits this drops are one undo away.
+    Command3_Click();
+    const editor::SaveReport& saved = restored->value().saved;
+    const ToolTexts& texts = toolTexts(language());
+    saveLine()->announce(texts.restored.arg(version), QAccessible::StatusBar);
+    SaveLine->setAccessibleDescription(
+        saveNewsPaths({true, saved.file, saved.backup, {}, {}}, language()));
+    SaveLine->setToolTip(SaveLine->accessibleDescription());
+    return true;
+}
+
+void Form1::compareVersion(std::uint64_t version) {
+    const auto compared = editor::compareWithFile(
+        session_.file(), editor::VersionNumber{false, version}, session_.decimalSeparator());
+    if (!compared) {
+        refuse(Refusal::Show, compared.error());
+        return;
+    }
+    const ToolTexts& texts = toolTexts(language());
+    ChangesDialog shown(texts.compareTitle.arg(texts.versionName.arg(version), fileName()), {},
+                        compared.value().changes, language(), session_.decimalSeparator(), this);
+    shown.setSameText(texts.sameTables);
+    runDialog(shown);
+}
 
 void Form1::ExportCsv_Click() {}
 

@@ -22,7 +22,7 @@ const ToolTexts& toolTexts(Language language) {
         QStringLiteral("Modifications"),
         QStringLiteral("Restaurer"),
         QStringLiteral("Comparer"),
-        QStringLiteral("L’historique de %1 ne garde aucune version."),
+        QStringLiteral("Aucune version n’est gardée pour %1."),
         QStringLiteral("%1 comparée à %2"),
         QStringLiteral("Les deux tables sont les mêmes."),
         QStringLiteral("Importer un CSV"),
@@ -48,6 +48,10 @@ const ToolTexts& toolTexts(Language language) {
         QStringLiteral("Niveau Max. %1 -> %2"),
         QStringLiteral("%1 niveaux modifiés"),
         QStringLiteral("1 niveau modifié"),
+        QStringLiteral("aucun niveau modifié"),
+        QStringLiteral("pas de comparaison (une version ne se charge pas)"),
+        QStringLiteral("version %1"),
+        QStringLiteral("Version %1 restaurée."),
     };
     static const ToolTexts english{
         QStringLiteral("History…"),
@@ -90,6 +94,10 @@ const ToolTexts& toolTexts(Language language) {
         QStringLiteral("Level Max %1 -> %2"),
         QStringLiteral("%1 levels changed"),
         QStringLiteral("1 level changed"),
+        QStringLiteral("no level changed"),
+        QStringLiteral("not comparable (a version does not load)"),
+        QStringLiteral("version %1"),
+        QStringLiteral("Version %1 restored."),
     };
     return language == Language::English ? english : french;
 }
@@ -138,18 +146,37 @@ QString changeLine(const LevelChange& change, Language language, char decimalSep
     return line + whole(change.before) + QStringLiteral(" -> ") + whole(change.after);
 }
 
-QString changesHeading(const TableChanges& changes, Language language) {
+namespace {
+
+// "Level Max 50 -> 52, 3 levels changed"; empty when nothing changed.
+QString countWords(int levelMaxBefore, int levelMaxAfter, std::size_t levels, Language language) {
     const ToolTexts& texts = toolTexts(language);
     QStringList parts;
-    if (changes.levelMaxBefore != changes.levelMaxAfter) {
-        parts << texts.levelMaxChange.arg(changes.levelMaxBefore).arg(changes.levelMaxAfter);
+    if (levelMaxBefore != levelMaxAfter) {
+        parts << texts.levelMaxChange.arg(levelMaxBefore).arg(levelMaxAfter);
     }
-    if (!changes.levels.empty()) {
-        parts << (changes.levels.size() == 1
-                      ? texts.oneLevelChanged
-                      : texts.levelsChanged.arg(static_cast<qsizetype>(changes.levels.size())));
+    if (levels > 0) {
+        parts << (levels == 1 ? texts.oneLevelChanged
+                              : texts.levelsChanged.arg(static_cast<qulonglong>(levels)));
     }
-    return parts.isEmpty() ? texts.noChange : parts.join(QStringLiteral(", "));
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString changesHeading(const TableChanges& changes, Language language) {
+    const QString words =
+        countWords(changes.levelMaxBefore, changes.levelMaxAfter, changes.levels.size(), language);
+    return words.isEmpty() ? toolTexts(language).noChange : words;
+}
+
+QString changeCountText(const std::optional<ChangeCount>& count, Language language) {
+    if (!count) {
+        return toolTexts(language).notComparable;
+    }
+    const QString words =
+        countWords(count->levelMaxBefore, count->levelMaxAfter, count->levels, language);
+    return words.isEmpty() ? toolTexts(language).noLevelChanged : words;
 }
 
 } // namespace lxe::app

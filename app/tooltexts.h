@@ -55,8 +55,12 @@ struct ToolTexts {
     QString finalWord;      // the final level's experience
     QString absentWord;
     QString levelMaxChange; // %1 -> %2
-    QString levelsChanged;  // %n levels changed
+    QString levelsChanged;  // %1 levels changed
     QString oneLevelChanged;
+    QString noLevelChanged;
+    QString notComparable;
+    QString versionName; // "version %1"
+    QString restored;    // %1 the version, said on the Save line
 };
 
 const ToolTexts& toolTexts(Language language);
@@ -64,7 +68,10 @@ const ToolTexts& toolTexts(Language language);
 // "level 3: experience 1500 -> 750" in the language, "niveau 3 : expérience
 // 1500 -> 750" in French.
 QString changeLine(const LevelChange& change, Language language, char decimalSeparator);
-// "Level Max 50 -> 52, 3 levels changed" or that nothing changed.
+// "Level Max 50 -> 52, 3 levels changed" or that nothing would change.
 QString changesHeading(const TableChanges& changes, Language language);
+// What a kept version's successor changed, as the history lists it: the
+// same words, "no level changed", or that one of the two does not load.
+QString changeCountText(const std::optional<ChangeCount>& count, Language language);
 
 } // namespace lxe::app

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace lxe;
@@ -33,6 +34,8 @@ private slots:
     void closingAsksFirst();
     void importCsv_data();
     void importCsv();
+    void historyRestoresAndCompares_data();
+    void historyRestoresAndCompares();
 };
 
 namespace {
@@ -370,6 +373,109 @@ void TestForm1WholeJob::importCsv() {
     QVERIFY(table.ok());
     QCOMPARE(table.value().levelMax, 3);
     QCOMPARE(table.value().table[2].Xp, 250.0);
+}
+
+void TestForm1WholeJob::historyRestoresAndCompares_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QStringList>(
+        "words"); // title, buttons, empty history, compare title, restored
+    QTest::newRow("English") << QByteArray("langue = en\r\n")
+                             << QStringList{"History of Exp.dat",
+                                            "Restore",
+                                            "Compare",
+                                            "Close",
+                                            "The history of Exp.dat keeps no version.",
+                                            "version 1 compared with Exp.dat",
+                                            "Version 1 restored."};
+    QTest::newRow("French") << QByteArray("langue = fr\r\n")
+                            << QStringList{"Historique d'Exp.dat",
+                                           "Restaurer",
+                                           "Comparer",
+                                           "Fermer",
+                                           "Aucune version n’est gardée pour Exp.dat.",
+                                           "version 1 comparée à Exp.dat",
+                                           "Version 1 restaurée."};
+}
+
+// The history lists the kept versions as expdat history does; Compare shows
+// what differs from the file, and Restore puts a version back through the
+// locked save (the replaced bytes kept as Exp.dat.sav and as a new version)
+// and reloads the list.
+void TestForm1WholeJob::historyRestoresAndCompares() {
+    QFETCH(QByteArray, language);
+    QFETCH(QStringList, words);
+    LoadedWindow window(language);
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    const QByteArray original = testfiles::readAll(window.file);
+
+    // No version yet: the dialog says so and offers nothing to restore.
+    QString emptySaid;
+    bool restoreOffered = true;
+    form.setDialogRunner([&](QDialog& dialog) {
+        auto* history = qobject_cast<app::HistoryDialog*>(&dialog);
+        if (history != nullptr) {
+            emptySaid = history->empty->isVisibleTo(history) ? history->empty->text() : "";
+            restoreOffered = history->restoreButton->isEnabled();
+        }
+        return int(QDialog::Rejected);
+    });
+    form.History_Click();
+    QCOMPARE(emptySaid, words[4]);
+    QVERIFY(!restoreOffered);
+
+    edit(form, "store 1000");
+    edit(form, "save"); // keeps version 1: the original bytes
+    const QByteArray firstSave = testfiles::readAll(window.file);
+    edit(form, "spin 2");
+    edit(form, "save"); // keeps version 2
+    const QByteArray secondSave = testfiles::readAll(window.file);
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+
+    QStringList seen;
+    QStringList columnOne;
+    QStringList comparedChanges;
+    int rowsAfterRestore = 0;
+    bool newestSelected = false;
+    form.setDialogRunner([&](QDialog& dialog) {
+        seen << dialog.windowTitle();
+        if (auto* compared = qobject_cast<app::ChangesDialog*>(&dialog)) {
+            for (int i = 0; i < compared->changesList->count(); ++i) {
+                comparedChanges << compared->changesList->item(i)->text();
+            }
+            return int(QDialog::Rejected);
+        }
+        auto* history = qobject_cast<app::HistoryDialog*>(&dialog);
+        if (history == nullptr) {
+            return int(QDialog::Rejected);
+        }
+        seen << history->restoreButton->text() << history->compareButton->text()
+             << history->closeButton->text();
+        for (int row = 0; row < history->versions->rowCount(); ++row) {
+            columnOne << history->versions->item(row, 0)->text();
+        }
+        newestSelected = history->selectedVersion() == std::optional<std::uint64_t>(2);
+        history->versions->selectRow(0);
+        history->compareButton->click();
+        history->restoreButton->click();
+        rowsAfterRestore = history->versions->rowCount();
+        return int(QDialog::Rejected);
+    });
+    form.History_Click();
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+    QCOMPARE(seen.mid(0, 4), words.mid(0, 4));
+    QCOMPARE(seen.value(4), words[5]);
+    QCOMPARE(columnOne, (QStringList{"1", "2"}));
+    QVERIFY(newestSelected);
+    // Version 1 (the original) against the file (index 2 saved): level 5 and the rest.
+    QVERIFY(!comparedChanges.isEmpty());
+    // Restored byte for byte; the replaced bytes kept as Exp.dat.sav and as version 3.
+    QCOMPARE(testfiles::readAll(window.file), original);
+    QCOMPARE(testfiles::readAll(window.file + ".sav"), secondSave);
+    QCOMPARE(rowsAfterRestore, 3);
+    QVERIFY(firstSave != original);
+    QCOMPARE(form.List1->item(4)->text(), QString("level 5\t ( 500 )"));
+    QCOMPARE(form.SaveLine->text(), words[6]);
 }
 
 QTEST_MAIN(TestForm1WholeJob)
