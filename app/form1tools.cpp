@@ -133,6 +133,22 @@ void Form1::compareVersion(std::uint64_t version) {
 
 void Form1::ExportCsv_Click() {}
 
-void Form1::ShapeCurve_Click() {}
+void Form1::ShapeCurve_Click() {
+    if (!session_.hasTable() || saving_) {
+        return;
+    }
+    const auto current = editor::savedForm(session_.state(), session_.decimalSeparator());
+    if (!current) {
+        refuse(Refusal::Show, current.error());
+        return;
+    }
+    ShapeDialog dialog(
+        [this](const curve::Shape& shape) { return editor::previewShape(session_, shape); },
+        current.value(), language(), session_.decimalSeparator(), this);
+    if (runDialog(dialog) != QDialog::Accepted || !dialog.preview()) {
+        return;
+    }
+    putState(dialog.preview()->table.next);
+}
 
 } // namespace lxe::app

@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -36,6 +38,8 @@ private slots:
     void importCsv();
     void historyRestoresAndCompares_data();
     void historyRestoresAndCompares();
+    void shapeTheCurve_data();
+    void shapeTheCurve();
 };
 
 namespace {
@@ -476,6 +480,102 @@ void TestForm1WholeJob::historyRestoresAndCompares() {
     QVERIFY(firstSave != original);
     QCOMPARE(form.List1->item(4)->text(), QString("level 5\t ( 500 )"));
     QCOMPARE(form.SaveLine->text(), words[6]);
+}
+
+void TestForm1WholeJob::shapeTheCurve_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("apply");
+    QTest::addColumn<QString>("level15"); // level 15's line after Apply; empty: unchanged
+    QTest::addColumn<QString>("said");    // part of what the dialog says
+    const QByteArray en = "langue = en\r\n";
+    const QByteArray fr = "langue = fr\r\n";
+    QTest::newRow("formula") << en << "formula"
+                             << "old * 2" << true << "3000"
+                             << "11 levels changed";
+    QTest::newRow("formula, French") << fr << "formula"
+                                     << "old * 2" << true << "3000"
+                                     << "11 niveaux modifiés";
+    QTest::newRow("anchors") << en << "anchors"
+                             << "10=1000,20=4000" << true << "2000"
+                             << "levels changed";
+    QTest::newRow("a formula the table refuses") << en << "formula"
+                                                 << "L -" << false << ""
+                                                 << "formula";
+    QTest::newRow("a formula that changes nothing") << en << "formula"
+                                                    << "old" << false << ""
+                                                    << "Nothing would change.";
+    QTest::newRow("cancelled") << en << "formula"
+                               << "old * 2" << false << ""
+                               << "11 levels changed";
+}
+
+// Shaping levels 10 to 20: the dialog works the shaping out as the operator
+// types and offers Apply only for one the table takes; Apply puts it into the
+// editor as one unsaved edit.
+void TestForm1WholeJob::shapeTheCurve() {
+    QFETCH(QByteArray, language);
+    QFETCH(QString, way);
+    QFETCH(QString, input);
+    QFETCH(bool, apply);
+    QFETCH(QString, level15);
+    QFETCH(QString, said);
+    LoadedWindow window(language);
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    const bool french = language == "langue = fr\r\n";
+    const QByteArray original = testfiles::readAll(window.file);
+    const QString before = form.List1->item(14)->text();
+    QStringList words;
+    QString status;
+    bool applyOffered = false;
+    form.setDialogRunner([&](QDialog& dialog) {
+        auto* shaping = qobject_cast<app::ShapeDialog*>(&dialog);
+        if (shaping == nullptr) {
+            return int(QDialog::Rejected);
+        }
+        words << shaping->windowTitle();
+        for (const QLabel* label : shaping->findChildren<QLabel*>()) {
+            words << label->text();
+        }
+        for (const QAbstractButton* button : shaping->findChildren<QAbstractButton*>()) {
+            words << button->text();
+        }
+        words << shaping->chart->accessibleName();
+        shaping->fromLevel->setValue(10);
+        shaping->toLevel->setValue(20);
+        (way == "anchors" ? shaping->anchorsWay : shaping->formulaWay)->setChecked(true);
+        QLineEdit* box = way == "anchors" ? shaping->anchors : shaping->formula;
+        box->clear();
+        // Typed key by key: the dialog follows every key.
+        QTest::keyClicks(box, input);
+        status = shaping->status->text();
+        applyOffered = shaping->applyButton->isEnabled();
+        return int(apply && applyOffered ? QDialog::Accepted : QDialog::Rejected);
+    });
+    form.ShapeCurve_Click();
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+    for (const QString& word :
+         french ? QStringList{"Modeler la courbe", "Du niveau", "Au niveau", "Formule", "Appliquer",
+                              "Annuler", "Courbe avant et après"}
+                : QStringList{"Shape the curve", "From level", "To level", "Formula", "Apply",
+                              "Cancel", "Curve before and after"}) {
+        QVERIFY2(words.contains(word), qPrintable(word + " in " + words.join('|')));
+    }
+    QVERIFY2(status.contains(said), qPrintable(status));
+    QCOMPARE(applyOffered, apply || said.endsWith("changed") || said.endsWith("modifiés"));
+    QCOMPARE(testfiles::readAll(window.file), original); // nothing written
+    if (level15.isEmpty()) {
+        QCOMPARE(form.List1->item(14)->text(), before);
+        QVERIFY(!form.hasUnsavedEdits());
+        return;
+    }
+    QCOMPARE(form.List1->item(14)->text(), "level 15\t ( " + level15 + " )");
+    QCOMPARE(form.List1->item(20)->text(), QString("level 21\t ( 2100 )")); // beyond the stretch
+    QVERIFY(form.hasUnsavedEdits());
+    form.Undo_Click();
+    QCOMPARE(form.List1->item(14)->text(), before);
 }
 
 QTEST_MAIN(TestForm1WholeJob)
