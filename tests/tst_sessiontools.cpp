@@ -6,6 +6,7 @@
 #include "curveshape.h"
 #include "editsession.h"
 #include "expdatfile.h"
+#include "experiencechart.h"
 #include "tableedits.h"
 #include "tableexport.h"
 #include "testbytes.h"
@@ -13,9 +14,11 @@
 #include "utf8text.h"
 #include "versionhistory.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +52,7 @@ private slots:
     void exportWritesWhatExportWrites();
     void exportRefusesAsExportDoes_data();
     void exportRefusesAsExportDoes();
+    void chartDrawsAShapingBeforeAndAfter();
 
 private:
     // Three saves of `file`, each keeping the bytes it replaced as a
@@ -514,5 +518,41 @@ void TestSessionTools::exportRefusesAsExportDoes() {
     QCOMPARE(readAll(path), before);
 }
 
-QTEST_GUILESS_MAIN(TestSessionTools)
+// The chart of `expdat plot` draws a shaping's preview, before and after:
+// each series holds the levels that carry experience as the list shows them.
+void TestSessionTools::chartDrawsAShapingBeforeAndAfter() {
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    const auto preview =
+        editor::previewShape(session, curve::FormulaShape{"L*1000.7", curve::LevelSpan{2, 3}});
+    QVERIFY(preview.ok());
+    chart::Curve drawn;
+    drawn.title = "Curve before and after";
+    drawn.legend = true;
+    drawn.series = {chart::tableSeries("before", preview.value().table.before),
+                    chart::tableSeries("after", preview.value().table.after)};
+    const std::vector<double> before{100, 200, 300, 400};
+    const std::vector<double> after{100, 2001, 3002, 400};
+    for (std::size_t i = 0; i < 4; ++i) {
+        QCOMPARE(drawn.series[0].points[i].level, int(i) + 1);
+        QCOMPARE(drawn.series[0].points[i].experience, before[i]);
+        QCOMPARE(drawn.series[1].points[i].experience, after[i]);
+    }
+    QCOMPARE(drawn.series[1].points.size(), std::size_t(4));
+    QCOMPARE(drawn.series[1].levelMax, 5);
+    QImage one(QSize(400, 300), QImage::Format_RGB32);
+    QImage two = one;
+    {
+        QPainter painter(&two);
+        chart::drawCurve(painter, two.size(), drawn);
+    }
+    drawn.series.pop_back();
+    {
+        QPainter painter(&one);
+        chart::drawCurve(painter, one.size(), drawn);
+    }
+    QVERIFY(one != two);
+}
+
+QTEST_MAIN(TestSessionTools)
 #include "tst_sessiontools.moc"
