@@ -10,24 +10,6 @@ namespace lxe::cli {
 
 namespace {
 
-constexpr std::string_view kCsvHeader = "level,LevelCode,experience\n";
-
-enum class LevelColumn { Level, Record };
-
-std::string csv(const expdat::LoadedTable& loaded, LevelColumn levelColumn) {
-    std::string text(kCsvHeader);
-    for (const ShownLevel& shown : shownLevels(loaded)) {
-        text += levelColumn == LevelColumn::Level ? formatInt16(shown.level)
-                                                  : std::to_string(shown.record);
-        text += ',';
-        text += formatInt16(shown.levelCode);
-        text += ',';
-        text += experienceText(shown);
-        text += '\n';
-    }
-    return text;
-}
-
 std::string padLeft(std::string text, std::size_t width) {
     if (text.size() < width) {
         text.insert(0, width - text.size(), ' ');
@@ -49,14 +31,6 @@ std::string showText(const expdat::LoadedTable& loaded) {
         text += '\n';
     }
     return text;
-}
-
-std::string showCsv(const expdat::LoadedTable& loaded) {
-    return csv(loaded, LevelColumn::Level);
-}
-
-std::string exportCsv(const expdat::LoadedTable& loaded) {
-    return csv(loaded, LevelColumn::Record);
 }
 
 std::string showJson(const expdat::LoadedTable& loaded, std::string_view file) {

@@ -2,6 +2,7 @@
 
 #include "expdatlayout.h"
 #include "levelchanges.h"
+#include "levelcsv.h"
 #include "numbertext.h"
 
 #include <cstdint>
@@ -26,12 +27,10 @@ using lxe::shownLevels;
 // `show`'s three forms. The plain and CSV forms carry the levels as the list
 // shows them; the JSON form (one line) also names the file.
 std::string showText(const expdat::LoadedTable& loaded);
-std::string showCsv(const expdat::LoadedTable& loaded);
+using levelcsv::showCsv;
 std::string showJson(const expdat::LoadedTable& loaded, std::string_view file);
 
-// The spreadsheet form that `import` reads back: the level column holds the
-// record number, which is what Save writes as the level, so that the round
-// trip gives the bytes Save writes for the table.
-std::string exportCsv(const expdat::LoadedTable& loaded);
+// The spreadsheet form that `import` reads back.
+using levelcsv::exportCsv;
 
 } // namespace lxe::cli

@@ -5,6 +5,7 @@
 #include "levelrows.h"
 #include "messagetext.h"
 #include "report.h"
+#include "tableexport.h"
 #include "tablewarnings.h"
 #include "versionhistory.h"
 
@@ -50,60 +51,6 @@ void writeCheckEntry(JsonWriter& json, const std::string& file, std::string_view
     json.endObject();
 }
 
-// Why `target` may not receive an export, and the exit status that says
-// so: a file that loads as an Exp.dat (another server's table, a .sav, a
-// kept version) is a wrong argument, never replaced by CSV text; a file that
-// cannot be read to tell is a failure. Nothing when it may be written.
-struct ExportRefusal {
-    int status = kExitFailed;
-    std::string message;
-};
-
-// Whether bytes start as every Exp.dat does: after the record count, 5
-// fields of 260 bytes each.
-bool looksLikeTableHeader(const expdat::Bytes& bytes) {
-    const auto word = [&](std::size_t at) {
-        std::uint32_t value = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + k]))
-                     << (8 * k);
-        }
-        return value;
-    };
-    return bytes.size() >= expdat::kHeaderSize && word(4) == expdat::kFieldCount &&
-           word(8) == expdat::kRecordSize;
-}
-
-std::optional<ExportRefusal> exportRefusal(const std::string& target) {
-    const auto bytes = expdat::readFile(target);
-    if (!bytes) {
-        const Error& error = bytes.error();
-        const bool absent = error.code == ErrorCode::CannotRead && error.systemError == ENOENT;
-        // Larger than any Exp.dat: it holds no table.
-        if (absent || error.code == ErrorCode::TooLarge) {
-            return std::nullopt;
-        }
-        return ExportRefusal{
-            kExitFailed, "cannot tell whether " + shownName(target) +
-                             " holds an Exp.dat table, so it is not replaced: " + reasonOf(error)};
-    }
-    if (const auto table = expdat::decodeFile(bytes.value(), kDecimalSeparator)) {
-        return ExportRefusal{kExitUsage, shownName(target) + " holds an Exp.dat table (LevelMax " +
-                                             std::to_string(table.value().levelMax) +
-                                             "), which an export never replaces; name another "
-                                             "CSV file"};
-    }
-    // A damaged table still starts with a table's header: it may be the only
-    // copy of one, to be mended rather than replaced by CSV text.
-    if (looksLikeTableHeader(bytes.value())) {
-        return ExportRefusal{kExitUsage, shownName(target) +
-                                             " starts with an Exp.dat table's header but does "
-                                             "not load; an export never replaces it; name "
-                                             "another CSV file"};
-    }
-    return std::nullopt;
-}
-
 // For two files that hold the same levels: whether their bytes differ
 // too, and where first.
 std::string bytesNote(const editor::Comparison& comparison) {
@@ -119,9 +66,7 @@ std::string bytesNote(const editor::Comparison& comparison) {
 } // namespace
 
 bool sameFile(const std::string& a, const std::string& b) {
-    const auto first = files::identityOf(a);
-    const auto second = files::identityOf(b);
-    return first.ok() && second.ok() && first.value() == second.value();
+    return files::sameFile(a, b);
 }
 
 int runShow(const CommandLine& line, const Io& io) {
@@ -220,39 +165,31 @@ int runExport(const CommandLine& line, const Io& io) {
         return io.usageError("missing --csv OUT.csv");
     }
     const std::string& file = line.operands.front();
-    if (sameFile(file, *target)) {
-        return io.usageError("the CSV file " + quoted(shownName(*target)) + " would replace " +
-                             shownName(file));
-    }
-    // OUT's folder is resolved once, before anything is read: the CSV goes
-    // into that folder whatever its path names by the time it is written.
-    std::optional<files::FileInFolder> out;
-    if (*target != "-") {
-        auto folder = files::openParentFolder(*target);
-        if (!folder) {
-            return io.fail(atStage(folder.error(), ErrorStage::Write, *target));
+    // A target the export never replaces is a wrong argument; one that
+    // cannot be told, or written, is a failure.
+    const auto refuse = [&](const Error& error) {
+        const bool wrongTarget = error.code == ErrorCode::ExportReplacesSource ||
+                                 error.code == ErrorCode::ExportOverTable ||
+                                 error.code == ErrorCode::ExportOverDamagedTable;
+        return wrongTarget ? io.usageError(shownMessage(error)) : io.fail(error);
+    };
+    if (*target == "-") {
+        if (auto distinct = editor::checkExportSource(file, *target); !distinct) {
+            return refuse(distinct.error());
         }
-        out = std::move(folder).value();
-        if (const auto refusal = exportRefusal(*target)) {
-            return refusal->status == kExitUsage ? io.usageError(refusal->message)
-                                                 : io.fail(refusal->message);
+        const auto loaded = expdat::loadFile(file, kDecimalSeparator);
+        if (!loaded) {
+            return io.fail(loaded.error());
         }
+        io.out << exportCsv(loaded.value());
+        return kExitOk;
     }
-    const auto loaded = expdat::loadFile(file, kDecimalSeparator);
-    if (!loaded) {
-        return io.fail(loaded.error());
+    const auto exported = editor::exportFile(file, *target, kDecimalSeparator);
+    if (!exported) {
+        return refuse(exported.error());
     }
-    // Through a temporary file renamed over OUT: a failed export leaves OUT as it was.
-    const std::string csv = exportCsv(loaded.value());
-    if (!out) {
-        io.out << csv;
-    } else if (auto written = files::writeFileAtomically(out->folder, out->name, csv); !written) {
-        return io.fail(atStage(written.error(), ErrorStage::Write, *target));
-    }
-    if (*target != "-") {
-        io.say(shownName(file) + ": " + std::to_string(loaded.value().levelMax) +
-               " levels written to " + shownName(*target));
-    }
+    io.say(shownName(file) + ": " + std::to_string(exported.value().levelMax) +
+           " levels written to " + shownName(*target));
     return kExitOk;
 }
 

@@ -126,8 +126,13 @@ std::string withWindowsConverter(std::string message, ErrorCode code) {
 std::string shownMessage(const Error& error, bool windows) {
     Error shownParts = error;
     shownParts.file = shownName(error.file);
-    if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion) {
+    if (error.code == ErrorCode::CannotBackUp || error.code == ErrorCode::CannotKeepVersion ||
+        error.code == ErrorCode::ExportReplacesSource || error.code == ErrorCode::ExportOverTable ||
+        error.code == ErrorCode::ExportOverDamagedTable) {
         shownParts.value = shownName(error.value);
+    }
+    if (error.code == ErrorCode::ExportReplacesSource) {
+        shownParts.text = shownName(error.text);
     }
     std::string message = describe(shownParts);
     if (windows) {

@@ -38,6 +38,13 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 Result<FileIdentity> identityOf(const std::string& path);
+// Whether two paths name one existing file, through links and "..", so that
+// an output never replaces the file it was made from.
+inline bool sameFile(const std::string& a, const std::string& b) {
+    const auto first = identityOf(a);
+    const auto second = identityOf(b);
+    return first.ok() && second.ok() && first.value() == second.value();
+}
 
 // A folder opened once, by which every later call names the files in it:
 // whatever happens to the folder's path afterwards (renamed, replaced by a

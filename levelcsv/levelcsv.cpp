@@ -1,5 +1,6 @@
 #include "levelcsv.h"
 
+#include "levelchanges.h"
 #include "leveltable.h"
 #include "messagetext.h"
 #include "numbertext.h"
@@ -348,6 +349,36 @@ Result<expdat::LoadedTable> csvFileTable(std::span<const char> bytes, std::optio
         return atStage(parsed.error(), ErrorStage::Import, shownFile);
     }
     return parsed;
+}
+
+namespace {
+
+constexpr std::string_view kCsvHeader = "level,LevelCode,experience\n";
+
+enum class LevelColumn { Level, Record };
+
+std::string csvOf(const expdat::LoadedTable& loaded, LevelColumn levelColumn) {
+    std::string text(kCsvHeader);
+    for (const ShownLevel& shown : shownLevels(loaded)) {
+        text += levelColumn == LevelColumn::Level ? formatInt16(shown.level)
+                                                  : std::to_string(shown.record);
+        text += ',';
+        text += formatInt16(shown.levelCode);
+        text += ',';
+        text += experienceText(shown);
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace
+
+std::string exportCsv(const expdat::LoadedTable& loaded) {
+    return csvOf(loaded, LevelColumn::Record);
+}
+
+std::string showCsv(const expdat::LoadedTable& loaded) {
+    return csvOf(loaded, LevelColumn::Level);
 }
 
 } // namespace lxe::levelcsv

@@ -9,8 +9,17 @@
 #include <string_view>
 #include <vector>
 
-// Reading the spreadsheet form of a level table (level,LevelCode,experience).
+// The spreadsheet form of a level table (level,LevelCode,experience): written
+// and read back.
 namespace lxe::levelcsv {
+
+// The spreadsheet form that `expdat export` writes and `import` reads back:
+// the level column holds the record number, which is what Save writes as
+// the level, so that the round trip gives the bytes Save writes for the table.
+std::string exportCsv(const expdat::LoadedTable& loaded);
+// The form `expdat show --csv` prints: the level column holds each level's
+// Level, as the list shows it.
+std::string showCsv(const expdat::LoadedTable& loaded);
 
 // The fields of one CSV line, split at the delimiter; a field in double
 // quotes may hold it, and "" inside it stands for one quote. Blanks are kept.

@@ -365,11 +365,26 @@
     X(BrokenThroughLink, "brokenThroughLink",                                                            \
       "{path} is reached through a symbolic link and does not load ({text}); it is never "               \
       "replaced: name the real path if it is a table",                                                   \
-      "{path} est atteint par un lien symbolique et ne se charge pas ({text}) ; il n’est jamais "        \
+      "{path} est atteint par un lien symbolique et ne se charge pas ({text}) ; il n’est jamais "      \
       "remplacé : indiquez le chemin réel si c’est une table")                                           \
     X(BrokenNotReplaced, "brokenNotReplaced",                                                            \
       "{path} does not load ({text}); it is replaced only when that is asked for",                       \
       "{path} ne se charge pas ({text}) ; il n’est remplacé que si on le demande")                       \
+    /* Exporting a table as CSV. */                                                                      \
+    X(ExportReplacesSource, "exportReplacesSource",                                                      \
+      "the CSV file \"{path}\" would replace {text}",                                                    \
+      "le fichier CSV \"{path}\" remplacerait {text}")                                                   \
+    X(ExportOverTable, "exportOverTable",                                                                \
+      "{path} holds an Exp.dat table (LevelMax {levelMax}), which an export never replaces; name "       \
+      "another CSV file",                                                                                \
+      "{path} contient une table Exp.dat (Niveau Max {levelMax}), qu’un export ne remplace "           \
+      "jamais ; "                                                                                        \
+      "choisissez un autre fichier CSV")                                                                 \
+    X(ExportOverDamagedTable, "exportOverDamagedTable",                                                  \
+      "{path} starts with an Exp.dat table's header but does not load; an export never replaces "        \
+      "it; name another CSV file",                                                                       \
+      "{path} commence par l’en-tête d’une table Exp.dat mais ne se charge pas ; un export ne le "  \
+      "remplace jamais ; choisissez un autre fichier CSV")                                               \
     /* config.cfg. */                                                                                    \
     X(DriveNotMapped, "driveNotMapped",                                                                  \
       "the server path {server} is a Windows drive path, and drive {drive} {where}. Write the "          \
@@ -431,8 +446,9 @@ enum class ErrorStage {
     Save,
     Write,
     List,
-    Edit,   // an edit of {file} refused
-    Import, // reading the levels of {file}, a CSV file
+    Edit,         // an edit of {file} refused
+    Import,       // reading the levels of {file}, a CSV file
+    ExportTarget, // telling whether {file}, an export's target, holds a table
 };
 inline constexpr std::array kStageWords{
     Words{"", ""},
@@ -443,11 +459,14 @@ inline constexpr std::array kStageWords{
     Words{"the level list cannot be shown: ", "la liste des niveaux ne peut pas être affichée : "},
     Words{"{file}: ", "{file} : "},
     Words{"{file}, ", "{file}, "},
+    Words{"cannot tell whether {file} holds an Exp.dat table, so it is not replaced: ",
+          "impossible de savoir si {file} contient une table Exp.dat, donc il n’est pas "
+          "remplacé : "},
 };
 // Its name in JSON reports (null for None).
-inline constexpr std::array<std::string_view, 8> kStageJson{"",      "read", "load", "save",
-                                                            "write", "list", "edit", "import"};
-static_assert(kStageWords.size() == static_cast<std::size_t>(ErrorStage::Import) + 1 &&
+inline constexpr std::array<std::string_view, 9> kStageJson{
+    "", "read", "load", "save", "write", "list", "edit", "import", "exportTarget"};
+static_assert(kStageWords.size() == static_cast<std::size_t>(ErrorStage::ExportTarget) + 1 &&
                   kStageJson.size() == kStageWords.size(),
               "every ErrorStage needs its words and its JSON name");
 

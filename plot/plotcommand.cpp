@@ -141,14 +141,8 @@ int drawPlot(const CommandLine& line, const Io& io) {
                         : i + 1 == line.operands.size() ? " and "
                                                         : ", ") +
                        shownName(file);
-        Series& series = curve.series.emplace_back();
-        series.label = labels.empty() ? shownName(file) : shownText(labels[i]);
-        series.levelMax = loaded.value().levelMax;
-        for (const ShownLevel& level : shownLevels(loaded.value())) {
-            if (level.experience) {
-                series.points.push_back({level.record, *level.experience});
-            }
-        }
+        curve.series.push_back(
+            tableSeries(labels.empty() ? shownName(file) : shownText(labels[i]), loaded.value()));
     }
 
     const GuiSession gui;

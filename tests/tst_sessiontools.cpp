@@ -6,15 +6,19 @@
 #include "curveshape.h"
 #include "editsession.h"
 #include "expdatfile.h"
+#include "experiencechart.h"
 #include "tableedits.h"
+#include "tableexport.h"
 #include "testbytes.h"
 #include "testfiles.h"
 #include "utf8text.h"
 #include "versionhistory.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +49,10 @@ private slots:
     void restoreIsWhatRestoreDoes_data();
     void restoreIsWhatRestoreDoes();
     void restoreWaitsForNoOtherSave();
+    void exportWritesWhatExportWrites();
+    void exportRefusesAsExportDoes_data();
+    void exportRefusesAsExportDoes();
+    void chartDrawsAShapingBeforeAndAfter();
 
 private:
     // Three saves of `file`, each keeping the bytes it replaced as a
@@ -452,5 +460,99 @@ void TestSessionTools::restoreWaitsForNoOtherSave() {
     QCOMPARE(readAll(QString::fromStdString(file_)), before);
 }
 
-QTEST_GUILESS_MAIN(TestSessionTools)
+// The CSV the library writes is the one `expdat export` writes, and it
+// reads back as the table it came from.
+void TestSessionTools::exportWritesWhatExportWrites() {
+    const QString ours = dir_->filePath(QStringLiteral("ours.csv"));
+    const QString theirs = dir_->filePath(QStringLiteral("theirs.csv"));
+    writeAll(ours, "an older export\n");
+    const auto exported = editor::exportFile(file_, ours.toStdString(), '.');
+    QVERIFY2(exported.ok(), exported.ok() ? "" : exported.error().message.c_str());
+    QCOMPARE(exported.value().levelMax, 5);
+    const auto byCli = runCli({"export", QString::fromStdString(file_), "--csv", theirs});
+    QCOMPARE(byCli.code, 0);
+    QCOMPARE(readAll(ours), readAll(theirs));
+    const auto readBack = editor::readCsvFile(ours.toStdString(), std::nullopt);
+    QVERIFY(readBack.ok());
+    QVERIFY(tableChanges(exported.value(), readBack.value()).none());
+}
+
+void TestSessionTools::exportRefusesAsExportDoes_data() {
+    QTest::addColumn<QString>("target"); // what the target is
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("status"); // expdat's exit status
+    QTest::newRow("the table itself") << "source" << int(ErrorCode::ExportReplacesSource) << 2;
+    QTest::newRow("another table") << "table" << int(ErrorCode::ExportOverTable) << 2;
+    QTest::newRow("a damaged table") << "damaged" << int(ErrorCode::ExportOverDamagedTable) << 2;
+    QTest::newRow("a folder, which cannot be read to tell")
+        << "folder" << int(ErrorCode::NotRegularFile) << 1;
+}
+
+// A target the export may not replace is left as it is, and refused in
+// the words and with the exit status of `expdat export`.
+void TestSessionTools::exportRefusesAsExportDoes() {
+    QFETCH(QString, target);
+    QFETCH(int, code);
+    QFETCH(int, status);
+    QString path = dir_->filePath(QStringLiteral("out.csv"));
+    if (target == "source") {
+        path = QString::fromStdString(file_);
+    } else if (target == "table") {
+        writeAll(path, toQt(testbytes::simpleFile(9)));
+    } else if (target == "damaged") {
+        QByteArray damaged = toQt(testbytes::simpleFile(9));
+        damaged.chop(100);
+        writeAll(path, damaged);
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    const QByteArray before = readAll(path);
+    const auto exported = editor::exportFile(file_, path.toStdString(), '.');
+    QVERIFY(!exported.ok());
+    QCOMPARE(int(exported.error().code), code);
+    QCOMPARE(readAll(path), before);
+    const auto refused = runCli({"export", QString::fromStdString(file_), "--csv", path});
+    QCOMPARE(refused.code, status);
+    QCOMPARE(refused.err.split('\n').first(),
+             "expdat export: " + QString::fromStdString(cli::shownMessage(exported.error())));
+    QCOMPARE(readAll(path), before);
+}
+
+// The chart of `expdat plot` draws a shaping's preview, before and after:
+// each series holds the levels that carry experience as the list shows them.
+void TestSessionTools::chartDrawsAShapingBeforeAndAfter() {
+    editor::EditSession session('.');
+    QVERIFY(session.reload(file_).ok());
+    const auto preview =
+        editor::previewShape(session, curve::FormulaShape{"L*1000.7", curve::LevelSpan{2, 3}});
+    QVERIFY(preview.ok());
+    chart::Curve drawn;
+    drawn.title = "Curve before and after";
+    drawn.legend = true;
+    drawn.series = {chart::tableSeries("before", preview.value().table.before),
+                    chart::tableSeries("after", preview.value().table.after)};
+    const std::vector<double> before{100, 200, 300, 400};
+    const std::vector<double> after{100, 2001, 3002, 400};
+    for (std::size_t i = 0; i < 4; ++i) {
+        QCOMPARE(drawn.series[0].points[i].level, int(i) + 1);
+        QCOMPARE(drawn.series[0].points[i].experience, before[i]);
+        QCOMPARE(drawn.series[1].points[i].experience, after[i]);
+    }
+    QCOMPARE(drawn.series[1].points.size(), std::size_t(4));
+    QCOMPARE(drawn.series[1].levelMax, 5);
+    QImage one(QSize(400, 300), QImage::Format_RGB32);
+    QImage two = one;
+    {
+        QPainter painter(&two);
+        chart::drawCurve(painter, two.size(), drawn);
+    }
+    drawn.series.pop_back();
+    {
+        QPainter painter(&one);
+        chart::drawCurve(painter, one.size(), drawn);
+    }
+    QVERIFY(one != two);
+}
+
+QTEST_MAIN(TestSessionTools)
 #include "tst_sessiontools.moc"

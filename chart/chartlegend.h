@@ -1,6 +1,6 @@
 #pragma once
 
-#include "curvechart.h"
+#include "experiencechart.h"
 
 #include <QFont>
 #include <QPen>
@@ -17,7 +17,7 @@ class QFontMetricsF;
 
 // The chart's legend: what it holds, where it goes so that it covers no
 // curve, and how it is drawn; and the markers it shares with the curves.
-namespace lxe::cli {
+namespace lxe::chart {
 
 struct LegendEntry {
     QString label;
@@ -46,4 +46,4 @@ void drawMarker(QPainter& painter, Marker marker, QPointF centre, double radius)
 // A pen for a series' line of `width` pixels.
 QPen seriesPen(const SeriesStyle& style, double width);
 
-} // namespace lxe::cli
+} // namespace lxe::chart

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace lxe::cli {
+namespace lxe::chart {
 
 namespace {
 
@@ -166,4 +166,4 @@ void drawLegend(QPainter& painter, const QRectF& box, std::span<const LegendEntr
     painter.restore();
 }
 
-} // namespace lxe::cli
+} // namespace lxe::chart

@@ -1,7 +1,6 @@
 // The chart's axes: where their ticks go and how the ticks are labelled.
 
-#include "curvechart.h"
-#include "levelrows.h"
+#include "experiencechart.h"
 #include "numbertext.h"
 
 #include <algorithm>
@@ -9,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-namespace lxe::cli {
+namespace lxe::chart {
 
 namespace {
 
@@ -87,11 +86,11 @@ std::string tickLabel(double value) {
     if (magnitude >= 1e3 && magnitude < 1e18) {
         for (const auto& [unit, suffix] : units) {
             if (magnitude >= unit) {
-                return formatNumber(value / unit, kDecimalSeparator) + suffix;
+                return formatNumber(value / unit, kPointSeparator) + suffix;
             }
         }
     }
-    return formatNumber(value, kDecimalSeparator);
+    return formatNumber(value, kPointSeparator);
 }
 
-} // namespace lxe::cli
+} // namespace lxe::chart
