@@ -66,12 +66,25 @@ Result<files::FileInFolder> EditSession::resolve(const std::string& path) const 
 
 Result<void> EditSession::lock(const std::string& path, std::chrono::milliseconds wait,
                                bool forSave) {
+    return lockWith(path, [&](const files::Folder& folder) {
+        return files::FolderLock::acquire(folder, wait, forSave);
+    });
+}
+
+Result<void> EditSession::lock(const std::string& path, const SaveOptions& options) {
+    return lockWith(path,
+                    [&](const files::Folder& folder) { return acquireLock(folder, options); });
+}
+
+Result<void> EditSession::lockWith(
+    const std::string& path,
+    const std::function<Result<files::FolderLock>(const files::Folder&)>& acquire) {
     unlock();
     auto file = resolve(path);
     if (!file) {
         return file.error();
     }
-    auto acquired = files::FolderLock::acquire(file.value().folder, wait, forSave);
+    auto acquired = acquire(file.value().folder);
     if (!acquired) {
         return atStage(acquired.error(), ErrorStage::Save, path);
     }

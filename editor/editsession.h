@@ -102,6 +102,9 @@ public:
     // A dry run (`forSave` false) changes nothing in the folder, the lock
     // file included.
     Result<void> lock(const std::string& path, std::chrono::milliseconds wait, bool forSave = true);
+    // The same for a save, waiting as `options` say: up to lockWait, asking
+    // keepWaiting between tries (the window).
+    Result<void> lock(const std::string& path, const SaveOptions& options);
     void unlock();
 
     // Reads the file (a link is followed to its target) into the table, takes
@@ -235,6 +238,10 @@ private:
     // folder stays open, and every later read and save goes through it.
     Result<files::FileInFolder> resolve(const std::string& path) const;
     Result<ListLines> reloadFrom(files::FileInFolder file, const std::string& path);
+    // Holds the lock `acquire` takes of the folder of `path`, resolved once.
+    Result<void>
+    lockWith(const std::string& path,
+             const std::function<Result<files::FolderLock>(const files::Folder&)>& acquire);
     Result<void> loadFrom(files::FileInFolder file, const std::string& path);
     files::ReplaceRequest requestFor(std::span<const char> bytes, const SaveOptions& options) const;
     // A save's error, said of the file as the operator named it.

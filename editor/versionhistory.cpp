@@ -200,7 +200,7 @@ Result<EditSession::Adopted> adoptVersion(EditSession& session, const std::strin
 Result<Restored> restoreVersion(const std::string& file, const VersionNumber& which,
                                 const SaveOptions& options, char decimalSeparator) {
     EditSession session(decimalSeparator);
-    if (auto locked = session.lock(file, options.lockWait); !locked) {
+    if (auto locked = session.lock(file, options); !locked) {
         return locked.error();
     }
     auto adopted = adoptVersion(session, file, which);

@@ -98,7 +98,9 @@ struct Restored {
 // `expdat restore FILE N`: in a session of its own holding the folder's lock
 // from the read to the save, version `which` replaces `file` byte for byte
 // through the save (the replaced bytes kept as FILE.sav and as a new
-// version). A session editing the file reloads it afterwards.
+// version). The lock is waited for as `options` say (keepWaiting included).
+// The session of the window is left alone, so that a refused restore loses
+// none of its unsaved edits; it reloads the file afterwards.
 Result<Restored> restoreVersion(const std::string& file, const VersionNumber& which,
                                 const SaveOptions& options, char decimalSeparator);
 

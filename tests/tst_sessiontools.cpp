@@ -444,19 +444,23 @@ void TestSessionTools::restoreIsWhatRestoreDoes() {
              expdat::decodeFile(kept.value().bytes, '.').value().levelMax);
 }
 
-// Another save holding the folder's lock: the restore waits no longer than
-// told and changes nothing.
+// Another save holding the folder's lock: the restore waits only while
+// asked to, and changes nothing.
 void TestSessionTools::restoreWaitsForNoOtherSave() {
     makeHistory(file_);
     const QByteArray before = readAll(QString::fromStdString(file_));
     auto held = files::FolderLock::acquire(files::openFileFolder(file_).value().folder,
                                            std::chrono::milliseconds{0});
     QVERIFY(held.ok());
+    // The window's way of waiting: asked between tries, the operator gives up.
+    int asked = 0;
     editor::SaveOptions options;
-    options.lockWait = std::chrono::milliseconds{0};
+    options.lockWait = std::chrono::milliseconds{60'000};
+    options.keepWaiting = [&] { return ++asked < 3; };
     const auto restored = editor::restoreVersion(file_, {false, 1}, options, '.');
     QVERIFY(!restored.ok());
     QCOMPARE(restored.error().code, ErrorCode::Locked);
+    QCOMPARE(asked, 3);
     QCOMPARE(readAll(QString::fromStdString(file_)), before);
 }
 
