@@ -315,10 +315,6 @@ void Form1::createMenus() {
             item->setEnabled(session_.hasTable());
         }
     });
-    // Shown once they are built.
-    for (QAction* item : {exportCsv, shape}) {
-        item->setVisible(false);
-    }
     connect(history, &QAction::triggered, this, [this] { History_Click(); });
     connect(importCsv, &QAction::triggered, this, [this] { ImportCsv_Click(); });
     connect(exportCsv, &QAction::triggered, this, [this] { ExportCsv_Click(); });

@@ -4,8 +4,10 @@
 
 #include "form1.h"
 #include "tableedits.h"
+#include "tableexport.h"
 #include "tooldialogs.h"
 #include "tooltexts.h"
+#include "versionhistory.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -131,7 +133,45 @@ void Form1::compareVersion(std::uint64_t version) {
     runDialog(shown);
 }
 
-void Form1::ExportCsv_Click() {}
+void Form1::ExportCsv_Click() {
+    if (!session_.hasTable() || saving_) {
+        return;
+    }
+    // The table as the editor holds it, in the form Save writes it: with no
+    // unsaved edit, what `expdat export` writes of Exp.dat.
+    const auto table = editor::savedForm(session_.state(), session_.decimalSeparator());
+    if (!table) {
+        refuse(Refusal::Show, table.error());
+        return;
+    }
+    const ToolTexts& texts = toolTexts(language());
+    const auto chooser =
+        csvFileDialog(FileUse::Save, texts.exportTitle, fileFolder(), language(), this);
+    chooser->selectFile(QFileInfo(fileName()).completeBaseName() + QStringLiteral(".csv"));
+    if (runDialog(*chooser) != QDialog::Accepted || chooser->selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString chosen = chooser->selectedFiles().first();
+    const std::string target = QFile::encodeName(chosen).toStdString();
+    // Never over the table itself, nor over any file that holds one.
+    const auto written = [&]() -> Result<void> {
+        if (auto own = editor::checkExportSource(session_.file(), target); !own) {
+            return own.error();
+        }
+        const auto out = editor::openExportTarget(target, session_.decimalSeparator());
+        if (!out) {
+            return out.error();
+        }
+        return editor::writeExport(out.value(), target, table.value());
+    }();
+    if (!written) {
+        refuse(Refusal::Show, written.error());
+        return;
+    }
+    saveLine()->announce(texts.exported.arg(QFileInfo(chosen).fileName()), QAccessible::StatusBar);
+    SaveLine->setAccessibleDescription(chosen);
+    SaveLine->setToolTip(chosen);
+}
 
 void Form1::ShapeCurve_Click() {
     if (!session_.hasTable() || saving_) {

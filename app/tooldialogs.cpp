@@ -1,5 +1,6 @@
 #include "tooldialogs.h"
 
+#include "experiencechart.h"
 #include "messages.h"
 #include "tooltexts.h"
 
@@ -74,7 +75,32 @@ void CurveView::setTables(const expdat::LoadedTable& before,
     update();
 }
 
-void CurveView::paintEvent(QPaintEvent*) {}
+void CurveView::paintEvent(QPaintEvent*) {
+    const ToolTexts& texts = toolTexts(language_);
+    chart::Curve curve;
+    curve.title = texts.chartName.toStdString();
+    curve.series.push_back(chart::tableSeries(texts.beforeSeries.toStdString(), before_));
+    if (after_) {
+        curve.series.push_back(chart::tableSeries(texts.afterSeries.toStdString(), *after_));
+    }
+    curve.legend = true;
+    if (language_ == Language::French) {
+        chart::ChartWords& words = curve.words;
+        words.level = QStringLiteral("Niveau");
+        words.experience = QStringLiteral("Expérience");
+        words.experienceLog = QStringLiteral("Expérience (échelle log)");
+        words.finalLevel = QStringLiteral("final");
+        words.levelMax = QStringLiteral("Niveau Max. %1");
+        words.levels = QStringLiteral("niveaux %1 à %2");
+        words.logScale = QStringLiteral("échelle logarithmique");
+        words.linearScale = QStringLiteral("échelle linéaire");
+        words.hidden = QStringLiteral("%1 niveau(x) à 0 ou moins non montré(s)");
+        words.noLevel = QStringLiteral("Aucun niveau ne porte d’expérience");
+        words.noExperience = QStringLiteral("Aucune expérience au-dessus de 0 à montrer");
+    }
+    QPainter painter(this);
+    chart::drawCurve(painter, size(), curve);
+}
 
 ShapeDialog::ShapeDialog(Previewer previewer, const expdat::LoadedTable& current, Language language,
                          char decimalSeparator, QWidget* parent)

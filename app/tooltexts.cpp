@@ -40,6 +40,8 @@ const ToolTexts& toolTexts(Language language) {
         QStringLiteral("Ancrages (niveau=expérience, …)"),
         QStringLiteral("Passes"),
         QStringLiteral("Courbe avant et après"),
+        QStringLiteral("avant"),
+        QStringLiteral("après"),
         QStringLiteral("Appliquer"),
         QStringLiteral("niveau"),
         QStringLiteral("expérience"),
@@ -52,6 +54,7 @@ const ToolTexts& toolTexts(Language language) {
         QStringLiteral("pas de comparaison (une version ne se charge pas)"),
         QStringLiteral("version %1"),
         QStringLiteral("Version %1 restaurée."),
+        QStringLiteral("Table exportée dans %1."),
     };
     static const ToolTexts english{
         QStringLiteral("History…"),
@@ -86,6 +89,8 @@ const ToolTexts& toolTexts(Language language) {
         QStringLiteral("Anchors (level=experience, …)"),
         QStringLiteral("Passes"),
         QStringLiteral("Curve before and after"),
+        QStringLiteral("before"),
+        QStringLiteral("after"),
         QStringLiteral("Apply"),
         QStringLiteral("level"),
         QStringLiteral("experience"),
@@ -98,6 +103,7 @@ const ToolTexts& toolTexts(Language language) {
         QStringLiteral("not comparable (a version does not load)"),
         QStringLiteral("version %1"),
         QStringLiteral("Version %1 restored."),
+        QStringLiteral("Table exported to %1."),
     };
     return language == Language::English ? english : french;
 }

@@ -48,6 +48,8 @@ struct ToolTexts {
     QString anchors;
     QString passes;
     QString chartName;
+    QString beforeSeries; // the chart's two curves
+    QString afterSeries;
     QString apply;
     // A change as the previews, the history and the comparison list it.
     QString levelWord;      // "level" / "niveau"
@@ -61,6 +63,7 @@ struct ToolTexts {
     QString notComparable;
     QString versionName; // "version %1"
     QString restored;    // %1 the version, said on the Save line
+    QString exported;    // %1 the CSV file's name, said on the Save line
 };
 
 const ToolTexts& toolTexts(Language language);

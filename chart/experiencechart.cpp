@@ -75,14 +75,15 @@ QString subtitleOf(const Curve& curve, int hidden) {
     for (int levelMax : levelMaxes) {
         maxes << QString::number(levelMax);
     }
-    QString text = QStringLiteral("LevelMax ") + maxes.join(QStringLiteral(", "));
+    const ChartWords& words = curve.words;
+    const QString dot = QStringLiteral(" \u00b7 ");
+    QString text = words.levelMax.arg(maxes.join(QStringLiteral(", ")));
     if (levels) {
-        text += QStringLiteral(" \u00b7 levels %1 to %2").arg(levels->first).arg(levels->second);
+        text += dot + words.levels.arg(levels->first).arg(levels->second);
     }
-    text += curve.logarithmic ? QStringLiteral(" \u00b7 logarithmic scale")
-                              : QStringLiteral(" \u00b7 linear scale");
+    text += dot + (curve.logarithmic ? words.logScale : words.linearScale);
     if (hidden > 0) {
-        text += QStringLiteral(" \u00b7 %1 level(s) at or below 0 not shown").arg(hidden);
+        text += dot + words.hidden.arg(hidden);
     }
     return text;
 }
@@ -111,7 +112,7 @@ std::vector<FinalMark> finalMarks(const Curve& curve, const QRectF& plot, const 
     }
     std::sort(levels.rbegin(), levels.rend());
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-    const double width = metrics.horizontalAdvance(QStringLiteral("final"));
+    const double width = metrics.horizontalAdvance(curve.words.finalLevel);
     std::vector<FinalMark> marks;
     double labelsFrom = plot.right() + width + 8;
     for (int level : levels) {
@@ -298,12 +299,11 @@ void drawGridAndTicks(QPainter& painter, const Chart& chart) {
 }
 
 void drawAxisTitles(QPainter& painter, const Chart& chart, const Curve& curve) {
-    const QString xTitle = QStringLiteral("Level");
+    const QString xTitle = curve.words.level;
     painter.drawText(QPointF(chart.plot.center().x() - chart.text.horizontalAdvance(xTitle) / 2,
                              chart.size.height() - chart.pad * 0.6 - chart.text.descent()),
                      xTitle);
-    const QString yTitle =
-        curve.logarithmic ? QStringLiteral("Experience (log scale)") : QStringLiteral("Experience");
+    const QString yTitle = curve.logarithmic ? curve.words.experienceLog : curve.words.experience;
     painter.save();
     painter.translate(chart.pad + chart.text.ascent(),
                       chart.plot.center().y() + chart.text.horizontalAdvance(yTitle) / 2);
@@ -322,7 +322,7 @@ void drawFinalLines(QPainter& painter, const Chart& chart, const Curve& curve) {
             painter.setPen(kFinal);
             painter.drawText(
                 QPointF(mark.label->left(), chart.plot.top() + chart.text.ascent() + 2),
-                QStringLiteral("final"));
+                curve.words.finalLevel);
         }
     }
 }
@@ -331,8 +331,7 @@ void drawNothingToShow(QPainter& painter, const Chart& chart, const Curve& curve
     painter.setPen(kText);
     const bool none = std::all_of(curve.series.begin(), curve.series.end(),
                                   [](const Series& series) { return series.points.empty(); });
-    const QString note = none ? QStringLiteral("No level carries experience")
-                              : QStringLiteral("No experience above 0 to show");
+    const QString note = none ? curve.words.noLevel : curve.words.noExperience;
     painter.drawText(chart.plot, Qt::AlignCenter, note);
 }
 

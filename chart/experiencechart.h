@@ -3,6 +3,7 @@
 #include "expdatlayout.h"
 
 #include <QColor>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ struct Series {
     int levelMax = 1;               // its final level, marked on the level axis
 };
 
+// The words the chart draws, English unless a caller gives its own.
+struct ChartWords {
+    QString level = QStringLiteral("Level");
+    QString experience = QStringLiteral("Experience");
+    QString experienceLog = QStringLiteral("Experience (log scale)");
+    QString finalLevel = QStringLiteral("final");
+    QString levelMax = QStringLiteral("LevelMax %1");       // %1 the LevelMax values
+    QString levels = QStringLiteral("levels %1 to %2");
+    QString logScale = QStringLiteral("logarithmic scale");
+    QString linearScale = QStringLiteral("linear scale");
+    QString hidden = QStringLiteral("%1 level(s) at or below 0 not shown");
+    QString noLevel = QStringLiteral("No level carries experience");
+    QString noExperience = QStringLiteral("No experience above 0 to show");
+};
+
 struct Curve {
     std::string title; // names the files
     std::vector<Series> series;
@@ -54,6 +70,7 @@ struct Curve {
     // With more than one series the legend is always drawn; with one only
     // when asked for (a label of its own).
     bool legend = false;
+    ChartWords words;
 };
 
 // How a series is drawn, so that each reads apart from the others in colour

@@ -4,12 +4,14 @@
 #include "expdatfile.h"
 #include "form1.h"
 #include "loadedwindow.h"
+#include "tableexport.h"
 #include "testfiles.h"
 #include "tooldialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +42,9 @@ private slots:
     void historyRestoresAndCompares();
     void shapeTheCurve_data();
     void shapeTheCurve();
+    void chartFollowsTheTyping();
+    void exportCsv_data();
+    void exportCsv();
 };
 
 namespace {
@@ -576,6 +581,117 @@ void TestForm1WholeJob::shapeTheCurve() {
     QVERIFY(form.hasUnsavedEdits());
     form.Undo_Click();
     QCOMPARE(form.List1->item(14)->text(), before);
+}
+
+// The chart redraws as the operator types: a formula that changes the curve
+// draws another picture, and the picture names its two curves in the
+// captions' language.
+void TestForm1WholeJob::chartFollowsTheTyping() {
+    LoadedWindow window("langue = fr\r\n");
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    QImage before;
+    QImage after;
+    QImage back;
+    form.setDialogRunner([&](QDialog& dialog) {
+        auto* shaping = qobject_cast<app::ShapeDialog*>(&dialog);
+        if (shaping == nullptr) {
+            return int(QDialog::Rejected);
+        }
+        shaping->resize(600, 600);
+        before = shaping->chart->grab().toImage();
+        shaping->formula->selectAll();
+        QTest::keyClicks(shaping->formula, "old * 3");
+        after = shaping->chart->grab().toImage();
+        shaping->formula->selectAll();
+        QTest::keyClicks(shaping->formula, "old");
+        back = shaping->chart->grab().toImage();
+        return int(QDialog::Rejected);
+    });
+    form.ShapeCurve_Click();
+    QVERIFY(!before.isNull());
+    QVERIFY(before != after);
+    QCOMPARE(back, before);
+}
+
+void TestForm1WholeJob::exportCsv_data() {
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("target");  // in the server's Script folder; empty: cancelled
+    QTest::addColumn<bool>("edited");     // level 5 stored as 1000 first, not saved
+    QTest::addColumn<QString>("refusal"); // part of the refusal; empty: written
+    const QByteArray en = "langue = en\r\n";
+    const QByteArray fr = "langue = fr\r\n";
+    QTest::newRow("a new file") << en << "Exp.csv" << false << "";
+    QTest::newRow("a new file, French") << fr << "Exp.csv" << false << "";
+    QTest::newRow("the editor's unsaved table") << en << "edited.csv" << true << "";
+    QTest::newRow("cancelled") << en << "" << false << "";
+    QTest::newRow("never over the table itself") << en << "Exp.dat" << false << "Exp.dat";
+    QTest::newRow("never over another table") << en << "Other.dat" << false << "Other.dat";
+}
+
+// Export writes what expdat export writes of the same table, and never over a
+// table; nothing else changes.
+void TestForm1WholeJob::exportCsv() {
+    QFETCH(QByteArray, language);
+    QFETCH(QString, target);
+    QFETCH(bool, edited);
+    QFETCH(QString, refusal);
+    LoadedWindow window(language);
+    QVERIFY(window.ready);
+    app::Form1& form = window.form;
+    const QString folder = QFileInfo(window.file).absolutePath();
+    const QByteArray original = testfiles::readAll(window.file);
+    testfiles::writeAll(folder + "/Other.dat", original);
+    if (edited) {
+        edit(form, "store 1000");
+    }
+    QString title;
+    QString proposed;
+    bool nameFocused = false;
+    form.setDialogRunner([&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (files == nullptr) {
+            return int(QDialog::Rejected);
+        }
+        title = files->windowTitle();
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        nameFocused = files->focusWidget() == name;
+        proposed = name != nullptr ? name->text() : QString();
+        if (target.isEmpty()) {
+            return int(QDialog::Rejected);
+        }
+        files->selectFile(folder + "/" + target);
+        return int(QDialog::Accepted);
+    });
+    const QByteArray otherBefore = testfiles::readAll(folder + "/Other.dat");
+    form.ExportCsv_Click();
+
+    QCOMPARE(title,
+             language == "langue = en\r\n" ? QString("Export CSV") : QString("Exporter en CSV"));
+    QVERIFY(nameFocused);
+    QCOMPARE(proposed, QString("Exp.csv"));
+    QCOMPARE(testfiles::readAll(window.file), original);
+    QCOMPARE(testfiles::readAll(folder + "/Other.dat"), otherBefore);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(window.messages.size(), 1);
+        QVERIFY2(window.messages.first().contains(refusal), qPrintable(window.messages.first()));
+        return;
+    }
+    QVERIFY2(window.messages.isEmpty(), qPrintable(window.reported()));
+    if (target.isEmpty()) {
+        QVERIFY(!QFile::exists(folder + "/Exp.csv"));
+        return;
+    }
+    const QByteArray written = testfiles::readAll(folder + "/" + target);
+    if (edited) {
+        QVERIFY2(written.contains("\n5,5,1000"), written.left(200).constData());
+        return;
+    }
+    // What expdat export writes of Exp.dat.
+    const QString reference = window.dir.filePath("reference.csv");
+    QVERIFY(editor::exportFile(window.file.toStdString(), reference.toStdString(), '.').ok());
+    QCOMPARE(written, testfiles::readAll(reference));
+    QVERIFY(form.SaveLine->text().contains(target));
 }
 
 QTEST_MAIN(TestForm1WholeJob)
