@@ -54,7 +54,7 @@ struct ChartWords {
     QString experience = QStringLiteral("Experience");
     QString experienceLog = QStringLiteral("Experience (log scale)");
     QString finalLevel = QStringLiteral("final");
-    QString levelMax = QStringLiteral("LevelMax %1");       // %1 the LevelMax values
+    QString levelMax = QStringLiteral("LevelMax %1"); // %1 the LevelMax values
     QString levels = QStringLiteral("levels %1 to %2");
     QString logScale = QStringLiteral("logarithmic scale");
     QString linearScale = QStringLiteral("linear scale");
