@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the screenshots of the README and docs/window.md: the editor on the
 # demo server under Xvfb, with the table loaded and a level selected, once in
-# English (docs/screenshot.png) and once in French (docs/screenshot-fr.png).
+# English (docs/screenshot.png) and once in French (docs/screenshot-fr.png);
+# then the Shape the curve dialog with a formula typed, in each language
+# (docs/shape-curve.png, docs/shape-curve-fr.png).
 # Needs xvfb, xdotool and imagemagick; builds in BUILD_DIR (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +14,7 @@ make build BUILD_DIR="$build_dir"
 config="$build_dir/app/config.cfg"
 
 display=:97
-Xvfb "$display" -screen 0 640x480x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb_pid=$!
 editor_pid=
 trap 'kill $editor_pid "$xvfb_pid" 2>/dev/null || true' EXIT
@@ -39,5 +41,36 @@ shoot() {
     editor_pid=
     echo "wrote $2"
 }
+# shoot_shape LANGUAGE FILE TITLE: Tools -> Level and XP, then Tools -> Shape
+# the curve (the fifth item) by keys, a formula typed, the dialog taken.
+shoot_shape() {
+    sed -i "s/^langue = [a-z]*/langue = $1/" "$config"
+    "$build_dir/app/level-xp-editor" &
+    editor_pid=$!
+    window=$(xdotool search --sync --onlyvisible --pid "$editor_pid" | head -n 1)
+    sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # Without a window manager the keyboard goes where the pointer is.
+    xdotool mousemove $((X + 200)) $((Y + 100))
+    xdotool windowfocus "$window"
+    xdotool key alt+t; sleep 0.5; xdotool key Return; sleep 0.7
+    xdotool key alt+t; sleep 0.5; xdotool key Down Down Down Down Return
+    dialog=$(xdotool search --sync --onlyvisible --name "$3" | head -n 1)
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove $((X + 50)) $((Y + 50))
+    xdotool windowfocus "$dialog"
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 20 "old * (1 + L / LevelMax)"
+    sleep 1
+    import -window "$dialog" "$2"
+    kill "$editor_pid"
+    wait "$editor_pid" 2>/dev/null || true
+    editor_pid=
+    echo "wrote $2"
+}
+
 shoot en docs/screenshot.png
 shoot fr docs/screenshot-fr.png
+shoot_shape en docs/shape-curve.png "Shape the curve"
+shoot_shape fr docs/shape-curve-fr.png "Modeler la courbe"
