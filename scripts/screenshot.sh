@@ -22,34 +22,40 @@ sleep 1
 export DISPLAY=$display
 mkdir -p docs
 
-# shoot LANGUAGE FILE: the window with config.cfg's langue set to LANGUAGE.
-shoot() {
+# start_editor LANGUAGE: the editor with config.cfg's langue set to LANGUAGE,
+# its window's place in X and Y once it shows (in the middle of the screen).
+start_editor() {
     sed -i "s/^langue = [a-z]*/langue = $1/" "$config"
     "$build_dir/app/level-xp-editor" &
     editor_pid=$!
-    # The window opens in the middle of the screen: clicks go where it is.
     window=$(xdotool search --sync --onlyvisible --pid "$editor_pid" | head -n 1)
     sleep 2
     eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# stop_editor FILE: ends the editor once FILE is taken.
+stop_editor() {
+    kill "$editor_pid"
+    wait "$editor_pid" 2>/dev/null || true
+    editor_pid=
+    echo "wrote $1"
+}
+
+# shoot LANGUAGE FILE: the window, its table loaded and a level selected.
+shoot() {
+    start_editor "$1"
     click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.5; }
     click 105 8      # the Tools label
     click 130 25     # Tools -> Level and XP
     click 120 90     # a level line
     import -window root -crop "470x352+$X+$Y" +repage "$2"
-    kill "$editor_pid"
-    wait "$editor_pid" 2>/dev/null || true
-    editor_pid=
-    echo "wrote $2"
+    stop_editor "$2"
 }
+
 # shoot_shape LANGUAGE FILE TITLE: Tools -> Level and XP, then Tools -> Shape
 # the curve (the fifth item) by keys, a formula typed, the dialog taken.
 shoot_shape() {
-    sed -i "s/^langue = [a-z]*/langue = $1/" "$config"
-    "$build_dir/app/level-xp-editor" &
-    editor_pid=$!
-    window=$(xdotool search --sync --onlyvisible --pid "$editor_pid" | head -n 1)
-    sleep 2
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    start_editor "$1"
     # Without a window manager the keyboard goes where the pointer is.
     xdotool mousemove $((X + 200)) $((Y + 100))
     xdotool windowfocus "$window"
@@ -64,10 +70,7 @@ shoot_shape() {
     xdotool type --delay 20 "old * (1 + L / LevelMax)"
     sleep 1
     import -window "$dialog" "$2"
-    kill "$editor_pid"
-    wait "$editor_pid" 2>/dev/null || true
-    editor_pid=
-    echo "wrote $2"
+    stop_editor "$2"
 }
 
 shoot en docs/screenshot.png
