@@ -3,6 +3,7 @@
 #include "configlocation.h"
 #include "configreader.h"
 #include "expdatfile.h"
+#include "formlayout.h"
 #include "leveleditor.h"
 #include "messages.h"
 #include "numbertext.h"
@@ -194,7 +195,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::Form_Load() {
-    setWindowTitle(versionedCaption(QString::fromLatin1(kStartupCaptionPrefix), kVersion));
+    setWindowTitle(versionedCaption(fromUtf8(formlayout::kStartupCaptionPrefix), kVersion));
     // In the middle of the screen, where its messages open over it, rather
     // than wherever the window system would put it after they have opened.
     if (!testAttribute(Qt::WA_Moved)) {
@@ -256,9 +257,9 @@ void Form1::Edit_LvlXP_Click() {
     Command3_Click();
 }
 
-void Form1::applyLanguage(const LanguageTexts& texts) {
-    setWindowTitle(versionedCaption(texts.windowCaptionPrefix, kVersion));
-    Label5[1]->setText(texts.label5Tools);
+void Form1::applyLanguage(const LanguageWords& texts) {
+    setWindowTitle(versionedCaption(fromUtf8(texts.windowCaptionPrefix), kVersion));
+    Label5[1]->setText(fromUtf8(texts.label5Tools));
     // Menus and a panel not made yet take these texts when they are.
     languageTexts_ = &texts;
     applyAccessibleTexts(texts);
@@ -270,14 +271,14 @@ void Form1::applyLanguage(const LanguageTexts& texts) {
     }
 }
 
-void Form1::applyPanelTexts(const LanguageTexts& texts) {
-    Label1->setText(texts.label1);
-    Label4->setText(texts.label4);
-    Label2->setText(texts.label2);
-    Label3->setText(texts.label3);
-    Command3->setText(texts.command3);
-    Command4->setText(texts.command4);
-    Command2[2]->setToolTip(texts.multiplierWarning);
+void Form1::applyPanelTexts(const LanguageWords& texts) {
+    Label1->setText(fromUtf8(texts.label1));
+    Label4->setText(fromUtf8(texts.label4));
+    Label2->setText(fromUtf8(texts.label2));
+    Label3->setText(fromUtf8(texts.label3));
+    Command3->setText(fromUtf8(texts.command3));
+    Command4->setText(fromUtf8(texts.command4));
+    Command2[2]->setToolTip(fromUtf8(texts.multiplierWarning));
     Command2[3]->setToolTip(Command2[2]->toolTip());
     Text2->setToolTip(Command2[2]->toolTip());
     if (SaveLine != nullptr && SaveLine->isVisible()) {
@@ -291,11 +292,11 @@ void Form1::applyPanelTexts(const LanguageTexts& texts) {
     describeSpinValues();
 }
 
-void Form1::applyMenuLanguage(const LanguageTexts& texts) {
-    Tools->setTitle(texts.toolsMenu);
-    Edit_LvlXP->setText(texts.editLvlXp);
-    UndoItem->setText(texts.undo);
-    RedoItem->setText(texts.redo);
+void Form1::applyMenuLanguage(const LanguageWords& texts) {
+    Tools->setTitle(fromUtf8(texts.toolsMenu));
+    Edit_LvlXP->setText(fromUtf8(texts.editLvlXp));
+    UndoItem->setText(fromUtf8(texts.undo));
+    RedoItem->setText(fromUtf8(texts.redo));
     const ToolTexts& words = toolTexts(language());
     HistoryItem->setText(words.historyItem);
     ImportCsvItem->setText(words.importItem);
@@ -304,7 +305,7 @@ void Form1::applyMenuLanguage(const LanguageTexts& texts) {
 }
 
 Language Form1::language() const {
-    return languageTexts_ == &englishTexts() ? Language::English : Language::French;
+    return languageTexts_ == &formlayout::kEnglishWords ? Language::English : Language::French;
 }
 
 void Form1::refuse(const RefusalContext& context, const Error& error) {
@@ -321,11 +322,11 @@ void Form1::refuse(Refusal refusal, const Error& error) {
 }
 
 void Form1::LngFr_Click() {
-    applyLanguage(frenchTexts());
+    applyLanguage(formlayout::kFrenchWords);
 }
 
 void Form1::LngEnu_Click() {
-    applyLanguage(englishTexts());
+    applyLanguage(formlayout::kEnglishWords);
 }
 
 std::optional<LevelTable> Form1::levelTable() const {
@@ -347,10 +348,11 @@ void Form1::describeSpinValues() {
     if (Picture1 == nullptr) {
         return;
     }
-    const LanguageTexts& texts = languageTexts_ != nullptr ? *languageTexts_ : frenchTexts();
-    const QString levelMax = texts.levelMaxNow.arg(Text1->text());
-    const QString multiplier =
-        texts.multiplierNow.arg(Text2->text()) + QLatin1Char(' ') + texts.multiplierWarning;
+    const LanguageWords& texts =
+        languageTexts_ != nullptr ? *languageTexts_ : formlayout::kFrenchWords;
+    const QString levelMax = fromUtf8(texts.levelMaxNow).arg(Text1->text());
+    const QString multiplier = fromUtf8(texts.multiplierNow).arg(Text2->text()) + QLatin1Char(' ') +
+                               fromUtf8(texts.multiplierWarning);
     for (std::size_t i = 0; i < Command2.size(); ++i) {
         // Buttons 0 and 1 step Level Max, 2 and 3 the index.
         const QString& description = i < 2 ? levelMax : multiplier;
@@ -373,7 +375,9 @@ void Form1::showBoxNumber(editor::SpinBox box) {
 void Form1::showSession(const editor::ListLines& lines, AfterShow after) {
     const int current = List1->currentRow();
     Picture1->setVisible(true);
-    Picture1->move(kPanelPosition);
+    // Where the panel is designed to sit: under the menu-bar labels.
+    constexpr formlayout::Box panel = formlayout::control("Picture1").box;
+    Picture1->move(panel.left, panel.top);
     Picture1->raise();
     showBoxNumber(editor::SpinBox::LevelMax);
     showBoxNumber(editor::SpinBox::Multiplier);
@@ -694,17 +698,18 @@ bool Form1::hasUnsavedEdits() const {
 }
 
 Form1::CloseAnswer Form1::askBeforeClosing() {
-    const LanguageTexts& texts = textsFor(language());
+    const LanguageWords& texts = formlayout::languageWords(language());
     const QString question =
-        texts.closeQuestion.arg(QFileInfo(shownText(session_.file())).fileName());
+        fromUtf8(texts.closeQuestion).arg(QFileInfo(shownText(session_.file())).fileName());
     if (closeAsker_) {
         return closeAsker_(question);
     }
     CentredMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton,
                           this);
-    QPushButton* save = box.addButton(texts.closeSave, QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(texts.closeDiscard, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(texts.closeCancel, QMessageBox::RejectRole);
+    QPushButton* save = box.addButton(fromUtf8(texts.closeSave), QMessageBox::AcceptRole);
+    QPushButton* discard =
+        box.addButton(fromUtf8(texts.closeDiscard), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(fromUtf8(texts.closeCancel), QMessageBox::RejectRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();

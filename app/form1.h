@@ -26,9 +26,10 @@ class QShortcut;
 
 namespace lxe::app {
 
-// The face of every caption. The design's MS Sans Serif is no Linux font;
-// Liberation Sans (Debian's fonts-liberation, installed with the program) has
-// the widths of Arial, and every caption of both languages fits its box in it.
+// The face of every caption. The design's face (formlayout's kDesignFace, MS
+// Sans Serif) is no Linux font; Liberation Sans (Debian's fonts-liberation,
+// installed with the program) has the widths of Arial, and every caption of
+// both languages fits its box in it.
 inline constexpr const char* kCaptionFace = "Liberation Sans";
 
 // The editor's one window. Controls keep the names of the window's design
@@ -162,16 +163,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Where Reload shows the level editor panel: under the menu-bar labels.
-    static constexpr QPoint kPanelPosition{0, 17};
-
     void createControls();
     void createPanel();
-    void applyPanelTexts(const LanguageTexts& texts);
+    void applyPanelTexts(const LanguageWords& texts);
     void createMenus();
-    void applyLanguage(const LanguageTexts& texts);
-    void applyMenuLanguage(const LanguageTexts& texts);
-    void applyAccessibleTexts(const LanguageTexts& texts);
+    void applyLanguage(const LanguageWords& texts);
+    void applyMenuLanguage(const LanguageWords& texts);
+    void applyAccessibleTexts(const LanguageWords& texts);
     // A menu opened from the keyboard starts with its first item current, so
     // that Enter runs it; one opened by a click starts with none.
     enum class MenuStart { NoItem, FirstItem };
@@ -249,7 +247,7 @@ private:
     QStringList pendingMessages_;
     // The texts of the last language switch, for menus made after it; none
     // before the first switch (the captions of the window's design).
-    const LanguageTexts* languageTexts_ = nullptr;
+    const LanguageWords* languageTexts_ = nullptr;
     // Set once the first frame has asked for the panel to be made.
     bool panelQueued_ = false;
     // What the Save line says after a Save; none before one or after an edit.

@@ -2,6 +2,7 @@
 // menus, which are made when first used.
 
 #include "form1.h"
+#include "formlayout.h"
 #include "languagetexts.h"
 #include "tooltexts.h"
 #include "windowpicture.h"
@@ -19,15 +20,14 @@ namespace lxe::app {
 
 namespace {
 
-// Design sizes are whole pixels (15 twips each).
-constexpr int kClientWidth = 470;
-constexpr int kClientHeight = 352;
+using formlayout::ControlDesign;
 
-QFont designFont(double pointSize, bool bold) {
+QFont designFont(const formlayout::Font& design) {
+    // The design's face is no Linux font: kCaptionFace stands in for it.
     QFont font(QString::fromLatin1(kCaptionFace));
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
+    font.setPointSizeF(design.pointSize);
+    font.setBold(design.bold);
     return font;
 }
 
@@ -39,23 +39,66 @@ char localeDecimalSeparator() {
     return '.';
 }
 
-template <typename Widget>
-Widget* place(Widget* widget, const char* name, QRect geometry, int tabIndex) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    widget->setProperty("TabIndex", tabIndex);
+QRect rectOf(const formlayout::Box& box) {
+    return {box.left, box.top, box.width, box.height};
+}
+
+Qt::Alignment alignmentOf(formlayout::Alignment alignment) {
+    return alignment == formlayout::Alignment::Centre ? Qt::AlignCenter
+                                                      : Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// The widget named, placed and numbered as its design says; a control that
+// is not a label takes a font of its own only where the design gives one.
+template <typename Widget> Widget* place(Widget* widget, const ControlDesign& design) {
+    widget->setObjectName(fromUtf8(design.name));
+    widget->setGeometry(rectOf(design.box));
+    widget->setProperty("TabIndex", design.tabIndex);
+    if (design.index >= 0) {
+        widget->setProperty("Index", design.index);
+    }
+    if (design.font != formlayout::kDefaultFont) {
+        widget->setFont(designFont(design.font));
+    }
+    if (design.warns) {
+        widget->setToolTip(fromUtf8(formlayout::kFrenchWords.multiplierWarning));
+    }
     return widget;
 }
 
-// Labels acting as a menu bar, and the panel's labels: transparent, centred,
-// in the highlighted-text colour.
-void styleLabel(QLabel* label, const QFont& font) {
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
+// Labels acting as a menu bar, and the panel's labels: transparent, with
+// their design's text, font and alignment, in the highlighted-text colour.
+QLabel* placeLabel(QLabel* label, const ControlDesign& design) {
+    place(label, design);
+    label->setText(fromUtf8(design.designText));
+    label->setAlignment(alignmentOf(design.alignment));
+    label->setFont(designFont(design.font));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
     label->setPalette(palette);
     label->setAutoFillBackground(false);
+    return label;
+}
+
+QPushButton* placeButton(QWidget* panel, const ControlDesign& design) {
+    return place(new QPushButton(fromUtf8(design.designText), panel), design);
+}
+
+QLineEdit* placeBox(QWidget* panel, const ControlDesign& design) {
+    auto* box = place(new QLineEdit(fromUtf8(design.designText), panel), design);
+    box->setAlignment(alignmentOf(design.alignment));
+    return box;
+}
+
+// The widget placed for a control of the design, found by its name and index.
+QWidget* placed(const QWidget& form, const ControlDesign& design) {
+    for (QWidget* widget : form.findChildren<QWidget*>(fromUtf8(design.name))) {
+        const QVariant index = widget->property("Index");
+        if (index.isValid() ? index.toInt() == design.index : design.index < 0) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -65,10 +108,10 @@ Form1::Form1(QString programFolder, QWidget* parent, PanelTiming panelTiming)
     , programFolder_(std::move(programFolder))
     , session_(localeDecimalSeparator()) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Norvane - Server Editor"));
-    setFixedSize(kClientWidth, kClientHeight);
+    setWindowTitle(fromUtf8(formlayout::kDesignCaption));
+    setFixedSize(formlayout::kClientWidth, formlayout::kClientHeight);
     setPicture(windowPicture());
-    setFont(designFont(8.25, false));
+    setFont(designFont(formlayout::kDefaultFont));
     createControls();
     // The panel is hidden until the first Reload: with AfterFirstFrame its
     // controls, their style, and the faces and text layout of its boxes and
@@ -94,21 +137,17 @@ void Form1::ensurePanel() {
 }
 
 void Form1::createControls() {
-    const QFont bold = designFont(8.25, true);
-
+    constexpr std::array<const ControlDesign*, 2> menuLabels{&formlayout::control("Label5", 0),
+                                                             &formlayout::control("Label5", 1)};
     for (int i = 0; i < 2; ++i) {
         auto* label = new ClickableLabel(this);
-        place(label, "Label5", QRect(i == 0 ? 0 : 71, 2, 70, 13), 15 + i);
-        label->setProperty("Index", i);
-        styleLabel(label, bold);
+        placeLabel(label, *menuLabels[static_cast<std::size_t>(i)]);
         connect(label, &ClickableLabel::clicked, this,
                 [this, i] { Label5_Click(static_cast<std::int16_t>(i)); });
         connect(label, &ClickableLabel::activated, this,
                 [this, i] { Label5_Activate(static_cast<std::int16_t>(i)); });
         Label5[i] = label;
     }
-    Label5[0]->setText(QStringLiteral("Edition"));
-    Label5[1]->setText(QStringLiteral("Outils"));
     // Keys into the labels' menus, as a desktop's menu bar has them.
     EditKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
     EditAltKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), this);
@@ -127,17 +166,17 @@ void Form1::createControls() {
     for (QShortcut* key : {RedoKey, RedoShiftKey}) {
         connect(key, &QShortcut::activated, this, [this] { Redo_Click(); });
     }
-    applyAccessibleTexts(frenchTexts());
+    applyAccessibleTexts(formlayout::kFrenchWords);
 }
 
 void Form1::createPanel() {
-    const QFont bold = designFont(8.25, true);
-    Picture1 = place(new PicturePanel(this), "Picture1", QRect(kPanelPosition, QSize(470, 335)), 0);
+    const ControlDesign& panel = formlayout::control("Picture1");
+    Picture1 = place(new PicturePanel(this), panel);
     // The window's picture from where the panel sits, so that the shown panel has no seam.
-    Picture1->setPicture(windowPicture(kPanelPosition.y()));
+    Picture1->setPicture(windowPicture(panel.box.top));
     Picture1->hide();
 
-    List1 = place(new LevelList(Picture1), "List1", QRect(71, 8, 217, 264), 6);
+    List1 = place(new LevelList(Picture1), formlayout::control("List1"));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setSortingEnabled(false);
     // Every line is one line of text in one font: measuring one item for all
@@ -149,47 +188,24 @@ void Form1::createPanel() {
         }
     });
 
-    Label2 = place(new QLabel(QStringLiteral("Niveau Max."), Picture1), "Label2",
-                   QRect(297, 10, 106, 13), 5);
-    Label3 = place(new QLabel(QStringLiteral("Indice Multiplicateur"), Picture1), "Label3",
-                   QRect(298, 62, 103, 13), 7);
-    Label4 = place(new QLabel(QStringLiteral("Niveau d'XP"), Picture1), "Label4",
-                   QRect(75, 279, 71, 13), 12);
-    Label1 = place(new QLabel(QStringLiteral("Level et XP Editeur"), Picture1), "Label1",
-                   QRect(5, 306, 460, 24), 1);
-    for (QLabel* label : {Label2, Label3, Label4}) {
-        styleLabel(label, font());
-    }
-    styleLabel(Label1, designFont(13.5, true));
+    Label2 = placeLabel(new QLabel(Picture1), formlayout::control("Label2"));
+    Label3 = placeLabel(new QLabel(Picture1), formlayout::control("Label3"));
+    Label4 = placeLabel(new QLabel(Picture1), formlayout::control("Label4"));
+    Label1 = placeLabel(new QLabel(Picture1), formlayout::control("Label1"));
 
-    struct SpinPlace {
-        const char* caption;
-        QRect geometry;
-        int tabIndex;
-    };
-    constexpr std::array<SpinPlace, 4> spins{{
-        {"<", {297, 27, 33, 20}, 3},
-        {">", {370, 27, 33, 20}, 4},
-        {">", {370, 80, 33, 20}, 10},
-        {"<", {297, 80, 33, 20}, 9},
-    }};
+    constexpr std::array<const ControlDesign*, 4> spins{
+        &formlayout::control("Command2", 0), &formlayout::control("Command2", 1),
+        &formlayout::control("Command2", 2), &formlayout::control("Command2", 3)};
     for (int i = 0; i < 4; ++i) {
-        auto* button = place(new QPushButton(QString::fromLatin1(spins[i].caption), Picture1),
-                             "Command2", spins[i].geometry, spins[i].tabIndex);
-        button->setProperty("Index", i);
-        button->setFont(bold);
+        QPushButton* button = placeButton(Picture1, *spins[static_cast<std::size_t>(i)]);
         connect(button, &QPushButton::clicked, this,
                 [this, i] { Command2_Click(static_cast<std::int16_t>(i)); });
-        Command2[i] = button;
+        Command2[static_cast<std::size_t>(i)] = button;
     }
 
-    Text1 =
-        place(new QLineEdit(QStringLiteral("50"), Picture1), "Text1", QRect(330, 27, 40, 20), 2);
-    Text2 = place(new QLineEdit(QStringLiteral("1"), Picture1), "Text2", QRect(330, 80, 40, 20), 8);
-    Text3 = place(new QLineEdit(Picture1), "Text3", QRect(151, 276, 137, 19), 11);
-    Text1->setAlignment(Qt::AlignCenter);
-    Text2->setAlignment(Qt::AlignCenter);
-    Text3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Text1 = placeBox(Picture1, formlayout::control("Text1"));
+    Text2 = placeBox(Picture1, formlayout::control("Text2"));
+    Text3 = placeBox(Picture1, formlayout::control("Text3"));
     // Keys into the boxes pass the window first: see eventFilter.
     for (QLineEdit* box : {Text1, Text2, Text3}) {
         box->installEventFilter(this);
@@ -202,15 +218,8 @@ void Form1::createPanel() {
     Label3->setBuddy(Text2);
     Label4->setBuddy(Text3);
 
-    const QString warning = frenchTexts().multiplierWarning;
-    Command2[2]->setToolTip(warning);
-    Command2[3]->setToolTip(warning);
-    Text2->setToolTip(warning);
-
-    Command3 = place(new QPushButton(QStringLiteral("Recharger"), Picture1), "Command3",
-                     QRect(305, 123, 91, 19), 13);
-    Command4 = place(new QPushButton(QStringLiteral("Sauvegarder"), Picture1), "Command4",
-                     QRect(305, 153, 91, 19), 14);
+    Command3 = placeButton(Picture1, formlayout::control("Command3"));
+    Command4 = placeButton(Picture1, formlayout::control("Command4"));
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
 
@@ -225,39 +234,38 @@ void Form1::createPanel() {
     }
 
     // The keyboard moves through the controls that take focus in tab-index order.
-    const std::array<QWidget*, 10> focusOrder{Text1,    Command2[0], Command2[1], List1,
-                                              Text2,    Command2[3], Command2[2], Text3,
-                                              Command3, Command4};
-    for (std::size_t i = 1; i < focusOrder.size(); ++i) {
-        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    for (std::size_t i = 1; i < formlayout::kFocusOrder.size(); ++i) {
+        setTabOrder(placed(*this, *formlayout::kFocusOrder[i - 1]),
+                    placed(*this, *formlayout::kFocusOrder[i]));
     }
     // The texts of the last language switch, else the design's (French).
-    const LanguageTexts& texts = languageTexts_ != nullptr ? *languageTexts_ : frenchTexts();
+    const LanguageWords& texts =
+        languageTexts_ != nullptr ? *languageTexts_ : formlayout::kFrenchWords;
     if (languageTexts_ != nullptr) {
         applyPanelTexts(texts);
     }
     applyAccessibleTexts(texts);
 }
 
-void Form1::applyAccessibleTexts(const LanguageTexts& texts) {
-    Label5[0]->setAccessibleDescription(texts.editLabelDescription);
-    Label5[1]->setAccessibleDescription(texts.toolsLabelDescription);
+void Form1::applyAccessibleTexts(const LanguageWords& texts) {
+    Label5[0]->setAccessibleDescription(fromUtf8(texts.editLabelDescription));
+    Label5[1]->setAccessibleDescription(fromUtf8(texts.toolsLabelDescription));
     if (Picture1 == nullptr) {
         return;
     }
-    Picture1->setAccessibleName(texts.panelName);
-    List1->setAccessibleName(texts.listName);
-    List1->setAccessibleDescription(texts.listDescription);
-    Text1->setAccessibleDescription(texts.levelMaxDescription);
-    Text2->setAccessibleDescription(texts.multiplierDescription);
-    Text3->setAccessibleDescription(texts.experienceDescription);
-    const std::array<const QString*, 4> spinNames{&texts.levelMaxLower, &texts.levelMaxRaise,
-                                                  &texts.multiplierRaise, &texts.multiplierLower};
+    Picture1->setAccessibleName(fromUtf8(texts.panelName));
+    List1->setAccessibleName(fromUtf8(texts.listName));
+    List1->setAccessibleDescription(fromUtf8(texts.listDescription));
+    Text1->setAccessibleDescription(fromUtf8(texts.levelMaxDescription));
+    Text2->setAccessibleDescription(fromUtf8(texts.multiplierDescription));
+    Text3->setAccessibleDescription(fromUtf8(texts.experienceDescription));
+    const std::array spinNames{texts.levelMaxLower, texts.levelMaxRaise, texts.multiplierRaise,
+                               texts.multiplierLower};
     for (std::size_t i = 0; i < spinNames.size(); ++i) {
-        Command2[i]->setAccessibleName(*spinNames[i]);
+        Command2[i]->setAccessibleName(fromUtf8(spinNames[i]));
     }
-    Command3->setAccessibleDescription(texts.reloadDescription);
-    Command4->setAccessibleDescription(texts.saveDescription);
+    Command3->setAccessibleDescription(fromUtf8(texts.reloadDescription));
+    Command4->setAccessibleDescription(fromUtf8(texts.saveDescription));
     describeSpinValues();
 }
 
@@ -267,24 +275,24 @@ void Form1::createMenus() {
     }
     // Every menu item works on the panel.
     ensurePanel();
-    auto* edit = new QMenu(QStringLiteral("Edition"), this);
+    auto* edit = new QMenu(fromUtf8(formlayout::menuCaption("Edit")), this);
     edit->setObjectName(QStringLiteral("Edit"));
-    QMenu* lng = edit->addMenu(QStringLiteral("Langue"));
+    QMenu* lng = edit->addMenu(fromUtf8(formlayout::menuCaption("Lng")));
     lng->setObjectName(QStringLiteral("Lng"));
-    QAction* lngFr = lng->addAction(QStringLiteral("Français"));
+    QAction* lngFr = lng->addAction(fromUtf8(formlayout::menuCaption("LngFr")));
     lngFr->setObjectName(QStringLiteral("LngFr"));
-    QAction* lngEnu = lng->addAction(QStringLiteral("English"));
+    QAction* lngEnu = lng->addAction(fromUtf8(formlayout::menuCaption("LngEnu")));
     lngEnu->setObjectName(QStringLiteral("LngEnu"));
     // "Bye..." has no action bound to it: choosing it only closes the menu.
-    QAction* quit = edit->addAction(QStringLiteral("Bye..."));
+    QAction* quit = edit->addAction(fromUtf8(formlayout::menuCaption("Quit")));
     quit->setObjectName(QStringLiteral("Quit"));
     // The window's design's items first, as they were; then undo and redo,
     // whose keys the window's shortcuts carry (shown here, run there).
     edit->addSeparator();
-    QAction* undo = edit->addAction(frenchTexts().undo);
+    QAction* undo = edit->addAction(fromUtf8(formlayout::kFrenchWords.undo));
     undo->setObjectName(QStringLiteral("UndoItem"));
     undo->setShortcut(UndoKey->key());
-    QAction* redo = edit->addAction(frenchTexts().redo);
+    QAction* redo = edit->addAction(fromUtf8(formlayout::kFrenchWords.redo));
     redo->setObjectName(QStringLiteral("RedoItem"));
     redo->setShortcuts({RedoKey->key(), RedoShiftKey->key()});
     for (QAction* item : {undo, redo}) {
@@ -295,9 +303,9 @@ void Form1::createMenus() {
         redo->setEnabled(session_.canRedo());
     });
 
-    auto* tools = new QMenu(QStringLiteral("Outils"), this);
+    auto* tools = new QMenu(fromUtf8(formlayout::menuCaption("Tools")), this);
     tools->setObjectName(QStringLiteral("Tools"));
-    QAction* editLvlXp = tools->addAction(QStringLiteral("Level et XP"));
+    QAction* editLvlXp = tools->addAction(fromUtf8(formlayout::menuCaption("Edit_LvlXP")));
     editLvlXp->setObjectName(QStringLiteral("Edit_LvlXP"));
     // The design's item first, as it was; then the tools, which need a table.
     tools->addSeparator();
