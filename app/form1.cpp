@@ -312,7 +312,7 @@ void Form1::refuse(const RefusalContext& context, const Error& error) {
     RefusalContext full = context;
     full.decimalSeparator = session_.decimalSeparator();
     full.workingFolder = QFile::encodeName(QDir::currentPath()).toStdString();
-    report(refusalMessage(full, error, language()));
+    report(app::refusalMessage(full, error, language()));
 }
 
 void Form1::refuse(Refusal refusal, const Error& error) {
@@ -498,8 +498,8 @@ void Form1::showSaveNews() {
     if (!saveNews_) {
         return;
     }
-    saveLine()->announce(saveNewsText(*saveNews_, language()), QAccessible::StatusBar);
-    SaveLine->setAccessibleDescription(saveNewsPaths(*saveNews_, language()));
+    saveLine()->announce(app::saveNewsText(*saveNews_, language()), QAccessible::StatusBar);
+    SaveLine->setAccessibleDescription(app::saveNewsPaths(*saveNews_, language()));
     SaveLine->setToolTip(SaveLine->accessibleDescription());
 }
 

@@ -114,7 +114,7 @@ bool Form1::restoreVersion(std::uint64_t version) {
     const ToolTexts& texts = toolTexts(language());
     saveLine()->announce(texts.restored.arg(version), QAccessible::StatusBar);
     SaveLine->setAccessibleDescription(
-        saveNewsPaths({true, saved.file, saved.backup, {}, {}}, language()));
+        app::saveNewsPaths({true, saved.file, saved.backup, {}, {}}, language()));
     SaveLine->setToolTip(SaveLine->accessibleDescription());
     return true;
 }

@@ -3,10 +3,16 @@
 #include "formlayout.h"
 #include "version.h"
 
+#include <QStringDecoder>
+
 namespace lxe::app {
 
 QString fromUtf8(std::string_view words) {
-    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+    // A byte order mark is a character of the text here (windowtext has
+    // dropped the one a name or a file began with), not one to drop again.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(QByteArrayView(words.data(), static_cast<qsizetype>(words.size())));
 }
 
 QString versionedCaption(const QString& prefix, const VersionNumbers& version) {

@@ -16,7 +16,8 @@ using Language = config::Language;
 // The captions and tool tips a language switch sets (formlayout's, UTF-8).
 using formlayout::LanguageWords;
 
-// Words of the layout or of a language as the window shows them.
+// Words of the layout or of a language, or windowtext's words, UTF-8, as the
+// window shows them.
 QString fromUtf8(std::string_view words);
 
 // "<prefix>v<major>.<minor> r<revision>", each number as plain decimal text.

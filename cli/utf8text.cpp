@@ -10,26 +10,6 @@ namespace lxe::cli {
 
 namespace {
 
-// Whether the UTF-8 character of `length` bytes at text[i] is a control
-// character: C0 (below U+0020), DEL (U+007F) or C1 (U+0080 to U+009F); or
-// one that starts a line or reorders one in a viewer that honours it: the
-// line and paragraph separators (U+2028, U+2029) and the bidirectional
-// embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069).
-bool isControl(std::string_view text, std::size_t i, std::size_t length) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    if (length == 1) {
-        return byte(0) < 0x20 || byte(0) == 0x7f;
-    }
-    if (length == 2) {
-        return byte(0) == 0xC2 && byte(1) <= 0x9F;
-    }
-    if (length == 3 && byte(0) == 0xE2 && byte(1) == 0x80) {
-        return byte(2) >= 0xA8 && byte(2) <= 0xAE; // U+2028 to U+202E
-    }
-    return length == 3 && byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 &&
-           byte(2) <= 0xA9; // U+2066 to U+2069
-}
-
 std::string shown(std::string_view text, bool name) {
     std::string out;
     out.reserve(text.size());
@@ -44,7 +24,7 @@ std::string shown(std::string_view text, bool name) {
             ++i;
             continue;
         }
-        if (isControl(text, i, length) || (name && text[i] == '\\')) {
+        if (breaksOrReorders(text, i, length) || (name && text[i] == '\\')) {
             for (std::size_t k = 0; k < length; ++k) {
                 escape(static_cast<unsigned char>(text[i + k]));
             }

@@ -46,6 +46,21 @@ std::optional<std::size_t> firstNonUtf8(std::string_view text) {
     return std::nullopt;
 }
 
+bool breaksOrReorders(std::string_view text, std::size_t i, std::size_t length) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if (length == 1) {
+        return byte(0) < 0x20 || byte(0) == 0x7f;
+    }
+    if (length == 2) {
+        return byte(0) == 0xC2 && byte(1) <= 0x9F;
+    }
+    if (length == 3 && byte(0) == 0xE2 && byte(1) == 0x80) {
+        return byte(2) >= 0xA8 && byte(2) <= 0xAE; // U+2028 to U+202E
+    }
+    return length == 3 && byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 &&
+           byte(2) <= 0xA9; // U+2066 to U+2069
+}
+
 std::string hexEscaped(std::string_view text, std::size_t maxBytes) {
     std::string out = "\"";
     for (const char c : text.substr(0, maxBytes)) {

@@ -57,6 +57,14 @@ std::size_t utf8Length(std::string_view text, std::size_t i);
 // character; nullopt for text that is UTF-8 throughout.
 std::optional<std::size_t> firstNonUtf8(std::string_view text);
 
+// Whether the UTF-8 character of `length` bytes at text[i] is a control
+// character: C0 (below U+0020), DEL (U+007F) or C1 (U+0080 to U+009F); or
+// one that starts a line or reorders one in a viewer that honours it: the
+// line and paragraph separators (U+2028, U+2029) and the bidirectional
+// embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069).
+// Neither a terminal nor a message box shows one as it is.
+bool breaksOrReorders(std::string_view text, std::size_t i, std::size_t length);
+
 // The text between double quotes with printable ASCII as is and every other
 // byte (and the quote and backslash) as \xHH, cut after maxBytes with "...".
 std::string hexEscaped(std::string_view text, std::size_t maxBytes = std::string_view::npos);
