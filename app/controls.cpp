@@ -291,10 +291,11 @@ StatusLine::StatusLine(QWidget* parent)
     setPalette(palette);
 }
 
-void StatusLine::announce(const QString& text, QAccessible::Role role) {
+void StatusLine::announce(const QString& text, QAccessible::Role role, const QString& details) {
     role_ = role;
     setText(text);
-    setAccessibleDescription({});
+    setAccessibleDescription(details);
+    setToolTip(details);
     show();
     raise();
     sendAccessibleEvent(this, QAccessible::NameChanged);

@@ -67,8 +67,9 @@ class StatusLine : public QLabel {
 public:
     explicit StatusLine(QWidget* parent = nullptr);
 
-    // Shows `text` and has it announced.
-    void announce(const QString& text, QAccessible::Role role);
+    // Shows `text` and has it announced; `details` (the whole paths, say) is
+    // its description and tool tip.
+    void announce(const QString& text, QAccessible::Role role, const QString& details = {});
     QAccessible::Role role() const { return role_; }
 
     // The plate behind the text: dark enough that white text on it keeps

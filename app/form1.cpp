@@ -498,9 +498,8 @@ void Form1::showSaveNews() {
     if (!saveNews_) {
         return;
     }
-    saveLine()->announce(app::saveNewsText(*saveNews_, language()), QAccessible::StatusBar);
-    SaveLine->setAccessibleDescription(app::saveNewsPaths(*saveNews_, language()));
-    SaveLine->setToolTip(SaveLine->accessibleDescription());
+    saveLine()->announce(app::saveNewsText(*saveNews_, language()), QAccessible::StatusBar,
+                         app::saveNewsPaths(*saveNews_, language()));
 }
 
 void Form1::clearSaveNews() {

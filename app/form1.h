@@ -202,7 +202,7 @@ private:
     // keeps its text otherwise.
     enum class AfterShow { ReadRow, KeepBox };
     void showSession(const editor::ListLines& lines, AfterShow after);
-    // The list and both boxes as an undo or a redo left them.
+    // The list and both boxes as an undo, a redo or a tool left them.
     void showState(const editor::ShownState& state);
     void undoOrRedo(bool undo);
     CloseAnswer askBeforeClosing();

@@ -39,12 +39,7 @@ void Form1::putState(const editor::EditState& next) {
         refuse(Refusal::Show, lines.error());
         return;
     }
-    const int current = List1->currentRow();
-    clearSaveNews();
-    showBoxNumber(editor::SpinBox::LevelMax);
-    showBoxNumber(editor::SpinBox::Multiplier);
-    showListLines(lines.value());
-    keepCurrentRow(current, AfterShow::ReadRow);
+    showState({lines.value(), session_.levelMaxNumber(), session_.indexNumber()});
 }
 
 void Form1::ImportCsv_Click() {
@@ -112,10 +107,8 @@ bool Form1::restoreVersion(std::uint64_t version) {
     Command3_Click();
     const editor::SaveReport& saved = restored->value().saved;
     const ToolTexts& texts = toolTexts(language());
-    saveLine()->announce(texts.restored.arg(version), QAccessible::StatusBar);
-    SaveLine->setAccessibleDescription(
-        app::saveNewsPaths({true, saved.file, saved.backup, {}, {}}, language()));
-    SaveLine->setToolTip(SaveLine->accessibleDescription());
+    saveLine()->announce(texts.restored.arg(version), QAccessible::StatusBar,
+                         app::saveNewsPaths({true, saved.file, saved.backup, {}, {}}, language()));
     return true;
 }
 
@@ -137,13 +130,6 @@ void Form1::ExportCsv_Click() {
     if (!session_.hasTable() || saving_) {
         return;
     }
-    // The table as the editor holds it, in the form Save writes it: with no
-    // unsaved edit, what `expdat export` writes of Exp.dat.
-    const auto table = editor::savedForm(session_.state(), session_.decimalSeparator());
-    if (!table) {
-        refuse(Refusal::Show, table.error());
-        return;
-    }
     const ToolTexts& texts = toolTexts(language());
     const auto chooser =
         csvFileDialog(FileUse::Save, texts.exportTitle, fileFolder(), language(), this);
@@ -152,25 +138,18 @@ void Form1::ExportCsv_Click() {
         return;
     }
     const QString chosen = chooser->selectedFiles().first();
-    const std::string target = QFile::encodeName(chosen).toStdString();
-    // Never over the table itself, nor over any file that holds one.
-    const auto written = [&]() -> Result<void> {
-        if (auto own = editor::checkExportSource(session_.file(), target); !own) {
-            return own.error();
-        }
-        const auto out = editor::openExportTarget(target, session_.decimalSeparator());
-        if (!out) {
-            return out.error();
-        }
-        return editor::writeExport(out.value(), target, table.value());
-    }();
+    // The table as the editor holds it, in the form Save writes it: with no
+    // unsaved edit, what `expdat export` writes of Exp.dat. Never over the
+    // table itself, nor over any file that holds one.
+    const auto written = editor::exportTable(
+        session_.file(), QFile::encodeName(chosen).toStdString(), session_.decimalSeparator(),
+        [this] { return editor::savedForm(session_.state(), session_.decimalSeparator()); });
     if (!written) {
         refuse(Refusal::Show, written.error());
         return;
     }
-    saveLine()->announce(texts.exported.arg(QFileInfo(chosen).fileName()), QAccessible::StatusBar);
-    SaveLine->setAccessibleDescription(chosen);
-    SaveLine->setToolTip(chosen);
+    saveLine()->announce(texts.exported.arg(QFileInfo(chosen).fileName()), QAccessible::StatusBar,
+                         chosen);
 }
 
 void Form1::ShapeCurve_Click() {

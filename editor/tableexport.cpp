@@ -87,8 +87,9 @@ Result<void> writeExport(const files::FileInFolder& out, const std::string& targ
     return {};
 }
 
-Result<expdat::LoadedTable> exportFile(const std::string& source, const std::string& target,
-                                       char decimalSeparator) {
+Result<expdat::LoadedTable> exportTable(const std::string& source, const std::string& target,
+                                        char decimalSeparator,
+                                        const std::function<Result<expdat::LoadedTable>()>& table) {
     if (auto distinct = checkExportSource(source, target); !distinct) {
         return distinct.error();
     }
@@ -96,14 +97,20 @@ Result<expdat::LoadedTable> exportFile(const std::string& source, const std::str
     if (!out) {
         return out.error();
     }
-    auto loaded = expdat::loadFile(source, decimalSeparator);
-    if (!loaded) {
-        return loaded.error();
+    auto exported = table();
+    if (!exported) {
+        return exported.error();
     }
-    if (auto written = writeExport(out.value(), target, loaded.value()); !written) {
+    if (auto written = writeExport(out.value(), target, exported.value()); !written) {
         return written.error();
     }
-    return loaded;
+    return exported;
+}
+
+Result<expdat::LoadedTable> exportFile(const std::string& source, const std::string& target,
+                                       char decimalSeparator) {
+    return exportTable(source, target, decimalSeparator,
+                       [&] { return expdat::loadFile(source, decimalSeparator); });
 }
 
 } // namespace lxe::editor

@@ -4,6 +4,7 @@
 #include "fileaccess.h"
 #include "result.h"
 
+#include <functional>
 #include <string>
 
 // Exporting a table as CSV, as `expdat export` does for the command line and
@@ -29,9 +30,16 @@ Result<files::FileInFolder> openExportTarget(const std::string& target, char dec
 Result<void> writeExport(const files::FileInFolder& out, const std::string& target,
                          const expdat::LoadedTable& table);
 
-// `expdat export SOURCE --csv TARGET` whole: the checks above in that order,
-// the table loaded from `source` as it is on disk, the CSV written; gives
-// the table written.
+// An export of the table `table` gives, taken from `source` (its own file, or
+// the editor's table of it), to `target`: the checks above in that order, the
+// table asked for only once the target is held, the CSV written; gives the
+// table written.
+Result<expdat::LoadedTable> exportTable(const std::string& source, const std::string& target,
+                                        char decimalSeparator,
+                                        const std::function<Result<expdat::LoadedTable>()>& table);
+
+// `expdat export SOURCE --csv TARGET` whole: exportTable with the table loaded
+// from `source` as it is on disk.
 Result<expdat::LoadedTable> exportFile(const std::string& source, const std::string& target,
                                        char decimalSeparator);
 
